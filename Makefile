@@ -1,0 +1,37 @@
+# Two entry points: `make run` builds and starts the client, `make test`
+# builds and runs every test. Both install what they need first.
+
+JOBS      ?= $(shell nproc)
+TEST_DIR  := build/test
+RUN_DIR   := build/release
+BENCH_DIR := build/release
+
+.PHONY: all setup run test bench build-test build-release
+
+all: build-release
+
+setup:
+	@scripts/setup.sh
+
+$(TEST_DIR)/build.ninja:
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUEV_SANITIZE=ON -DQUEV_BUILD_BENCH=OFF
+
+$(RUN_DIR)/build.ninja:
+	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUEV_BUILD_TESTS=OFF
+
+build-test: setup $(TEST_DIR)/build.ninja
+	cmake --build $(TEST_DIR) -j $(JOBS)
+
+build-release: setup $(RUN_DIR)/build.ninja
+	cmake --build $(RUN_DIR) -j $(JOBS)
+
+run: build-release
+	$(RUN_DIR)/quev $(ARGS)
+
+# Every test: unit, protocol (fake service on 127.0.0.1), window tests under
+# Xvfb, keychain tests against a real Secret Service in a private D-Bus session.
+test: build-test
+	scripts/run-tests.sh $(TEST_DIR) -j $(JOBS) $(CTEST_ARGS)
+
+bench: build-release
+	$(BENCH_DIR)/bench/quev_bench $(BENCH_ARGS)

@@ -1,0 +1,80 @@
+#include "fake_service/fake_service.hpp"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+namespace fake_service {
+
+std::string RecordedRequest::header(const std::string& name) const {
+    std::string lower(name);
+    std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const auto it = headers.find(lower);
+    return it == headers.end() ? std::string() : it->second;
+}
+
+Server::Server() : http_(std::make_unique<httplib::Server>()) {
+    http_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+        record(request);
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    http_->Get("/_health", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("ok", "text/plain");
+    });
+    port_ = http_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) {
+        throw std::runtime_error("fake service: cannot bind 127.0.0.1");
+    }
+    thread_ = std::thread([this] { http_->listen_after_bind(); });
+    // This httplib has no ready signal; listen_after_bind flips is_running at once.
+    while (!http_->is_running()) {
+        std::this_thread::yield();
+    }
+}
+
+Server::~Server() {
+    http_->stop();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+std::string Server::url() const {
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
+
+void Server::record(const httplib::Request& request) {
+    RecordedRequest r;
+    r.method = request.method;
+    r.path = request.path;
+    for (const auto& [k, v] : request.params) {
+        r.query.emplace(k, v);
+    }
+    for (const auto& [k, v] : request.headers) {
+        std::string lower(k);
+        std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        r.headers.emplace(std::move(lower), v);
+    }
+    r.body = request.body;
+    std::lock_guard lock(mutex_);
+    requests_.push_back(std::move(r));
+}
+
+std::vector<RecordedRequest> Server::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::size_t Server::count(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(std::ranges::count(requests_, path, &RecordedRequest::path));
+}
+
+void Server::clear_requests() {
+    std::lock_guard lock(mutex_);
+    requests_.clear();
+}
+
+}  // namespace fake_service
