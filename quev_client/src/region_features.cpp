@@ -1,0 +1,315 @@
+#include "quev_client/region_features.hpp"
+
+#include <boost/json/basic_parser_impl.hpp>
+#include <boost/json/value.hpp>
+#include <boost/json/value_stack.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+
+namespace quev_client::region_features {
+
+namespace json = boost::json;
+
+namespace {
+
+// --- parsing: Boost.JSON keeps the last of two equal keys, the endpoint's
+// answer must not have any, so a SAX pass builds the value and checks keys.
+
+class StrictHandler {
+public:
+    static constexpr std::size_t max_object_size = std::size_t(-1);
+    static constexpr std::size_t max_array_size = std::size_t(-1);
+    static constexpr std::size_t max_key_size = std::size_t(-1);
+    static constexpr std::size_t max_string_size = std::size_t(-1);
+
+    json::value_stack stack;
+    std::vector<std::unordered_set<std::string>> keys;  // one set per open object
+    std::string key;
+    std::string duplicate;  // set when a key repeats
+
+    bool on_document_begin(json::error_code&) { return true; }
+    bool on_document_end(json::error_code&) { return true; }
+    bool on_array_begin(json::error_code&) { return true; }
+    bool on_array_end(std::size_t n, json::error_code&) {
+        stack.push_array(n);
+        return true;
+    }
+    bool on_object_begin(json::error_code&) {
+        keys.emplace_back();
+        return true;
+    }
+    bool on_object_end(std::size_t n, json::error_code&) {
+        keys.pop_back();
+        stack.push_object(n);
+        return true;
+    }
+    bool on_string_part(json::string_view s, std::size_t, json::error_code&) {
+        stack.push_chars(s);
+        return true;
+    }
+    bool on_string(json::string_view s, std::size_t, json::error_code&) {
+        stack.push_string(s);
+        return true;
+    }
+    bool on_key_part(json::string_view s, std::size_t, json::error_code&) {
+        key.append(s.data(), s.size());
+        return true;
+    }
+    bool on_key(json::string_view s, std::size_t, json::error_code& ec) {
+        key.append(s.data(), s.size());
+        if (!keys.back().insert(key).second) {
+            duplicate = std::move(key);
+            ec = json::error::syntax;  // any error stops the parser; `duplicate` says why
+            return false;
+        }
+        stack.push_key(key);
+        key.clear();
+        return true;
+    }
+    bool on_number_part(json::string_view, json::error_code&) { return true; }
+    bool on_int64(std::int64_t i, json::string_view, json::error_code&) {
+        stack.push_int64(i);
+        return true;
+    }
+    bool on_uint64(std::uint64_t u, json::string_view, json::error_code&) {
+        stack.push_uint64(u);
+        return true;
+    }
+    bool on_double(double d, json::string_view, json::error_code&) {
+        stack.push_double(d);
+        return true;
+    }
+    bool on_bool(bool b, json::error_code&) {
+        stack.push_bool(b);
+        return true;
+    }
+    bool on_null(json::error_code&) {
+        stack.push_null();
+        return true;
+    }
+    bool on_comment_part(json::string_view, json::error_code&) { return true; }
+    bool on_comment(json::string_view, json::error_code&) { return true; }
+};
+
+atproto::Result<json::value> parse_strict(std::string_view text) {
+    json::basic_parser<StrictHandler> parser{json::parse_options{}};
+    parser.handler().stack.reset();
+    json::error_code ec;
+    const std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
+    if (!ec && used < text.size()) {
+        ec = json::error::extra_data;
+    }
+    if (ec) {
+        const std::string_view read = text.substr(0, used);
+        const auto line = std::ranges::count(read, '\n') + 1;
+        const auto line_start = read.rfind('\n');
+        const auto column = used - (line_start == std::string_view::npos ? 0 : line_start + 1) + 1;
+        const std::string what = parser.handler().duplicate.empty()
+                                     ? ec.message()
+                                     : fmt::format("duplicate field `{}`", parser.handler().duplicate);
+        return std::unexpected(atproto::Error::decode(fmt::format("{} at line {} column {}", what, line, column)));
+    }
+    return parser.handler().stack.release();
+}
+
+// --- typed decoding
+
+// Where a value sits in the document, for error messages: a chain of keys and
+// indexes that lives on the decoder's stack.
+struct Where {
+    const Where* parent = nullptr;
+    std::string_view key;
+    std::size_t index = 0;
+
+    std::string path() const {
+        if (parent == nullptr) {
+            return {};
+        }
+        std::string up = parent->path();
+        if (!key.empty()) {
+            return up.empty() ? std::string(key) : fmt::format("{}.{}", up, key);
+        }
+        return fmt::format("{}[{}]", up, index);
+    }
+};
+
+std::string describe(const json::value& v) {
+    switch (v.kind()) {
+        case json::kind::null: return "null";
+        case json::kind::bool_: return fmt::format("boolean `{}`", v.get_bool());
+        case json::kind::int64: return fmt::format("integer `{}`", v.get_int64());
+        case json::kind::uint64: return fmt::format("integer `{}`", v.get_uint64());
+        case json::kind::double_: return fmt::format("floating point `{}`", v.get_double());
+        case json::kind::string: return fmt::format("string {:?}", std::string_view(v.get_string()));
+        case json::kind::array: return "sequence";
+        case json::kind::object: return "map";
+    }
+    return "value";
+}
+
+atproto::Error invalid_type(const json::value& v, std::string_view expected, const Where& where) {
+    const std::string path = where.path();
+    return atproto::Error::decode(path.empty()
+                                      ? fmt::format("invalid type: {}, expected {}", describe(v), expected)
+                                      : fmt::format("invalid type: {}, expected {} at `{}`", describe(v), expected, path));
+}
+
+using Status = atproto::Result<void>;
+
+Status decode(const json::value& v, std::optional<std::string>& out, const Where& where) {
+    if (v.is_null()) {
+        out.reset();
+    } else if (const auto* s = v.if_string()) {
+        out.emplace(s->data(), s->size());
+    } else {
+        return std::unexpected(invalid_type(v, "a string", where));
+    }
+    return {};
+}
+
+Status decode(const json::value& v, std::optional<bool>& out, const Where& where) {
+    if (v.is_null()) {
+        out.reset();
+    } else if (const auto* b = v.if_bool()) {
+        out = *b;
+    } else {
+        return std::unexpected(invalid_type(v, "a boolean", where));
+    }
+    return {};
+}
+
+Status decode(const json::value& v, Geo& out, const Where& where);
+
+Status decode(const json::value& v, std::optional<std::vector<Geo>>& out, const Where& where) {
+    if (v.is_null()) {
+        out.reset();
+        return {};
+    }
+    const auto* items = v.if_array();
+    if (items == nullptr) {
+        return std::unexpected(invalid_type(v, "a sequence", where));
+    }
+    std::vector<Geo> geos(items->size());
+    for (std::size_t i = 0; i < items->size(); ++i) {
+        if (auto done = decode((*items)[i], geos[i], Where{&where, {}, i}); !done) {
+            return done;
+        }
+    }
+    out = std::move(geos);
+    return {};
+}
+
+// A struct's fields in declaration order, as JSON key and member.
+template <typename T, typename... Members>
+struct Fields {
+    std::string_view name;
+    std::array<std::string_view, sizeof...(Members)> keys;
+    std::tuple<Members T::*...> members;
+};
+
+// An object by key, or an array of exactly one value per field, in order.
+template <typename T, typename... Members>
+Status decode_struct(const json::value& v, T& out, const Fields<T, Members...>& fields, const Where& where) {
+    constexpr std::size_t count = sizeof...(Members);
+    const auto* object = v.if_object();
+    const auto* array = v.if_array();
+    if (array != nullptr && array->size() != count) {
+        const std::string path = where.path();
+        return std::unexpected(atproto::Error::decode(
+            fmt::format("invalid length {}, expected struct {} with {} elements{}", array->size(), fields.name,
+                        count, path.empty() ? std::string() : fmt::format(" at `{}`", path))));
+    }
+    if (object == nullptr && array == nullptr) {
+        return std::unexpected(invalid_type(v, fmt::format("struct {}", fields.name), where));
+    }
+    Status status;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        // Stops at the first failing field.
+        (void)((status = [&]() -> Status {
+                    const json::value* field = nullptr;
+                    if (object != nullptr) {
+                        field = object->if_contains(fields.keys[I]);
+                    } else {
+                        field = &(*array)[I];
+                    }
+                    if (field == nullptr) {
+                        return {};
+                    }
+                    return decode(*field, out.*std::get<I>(fields.members), Where{&where, fields.keys[I], 0});
+                }(),
+                status.has_value()) &&
+               ...);
+    }(std::index_sequence_for<Members...>{});
+    return status;
+}
+
+Status decode(const json::value& v, Geo& out, const Where& where) {
+    static const Fields<Geo, std::optional<std::string>, std::optional<std::string>> fields{
+        "Geo", {"countryCode", "regionCode"}, {&Geo::country_code, &Geo::region_code}};
+    return decode_struct(v, out, fields, where);
+}
+
+Status decode(const json::value& v, ConfigResponse& out, const Where& where) {
+    static const Fields<ConfigResponse, std::optional<std::string>, std::optional<std::string>,
+                        std::optional<std::vector<Geo>>, std::optional<std::vector<Geo>>, std::optional<bool>,
+                        std::optional<bool>>
+        fields{"ConfigResponse",
+               {"countryCode", "regionCode", "ageRestrictedGeos", "ageBlockedGeos", "isAgeRestrictedGeo",
+                "isAgeBlockedGeo"},
+               {&ConfigResponse::country_code, &ConfigResponse::region_code, &ConfigResponse::age_restricted_geos,
+                &ConfigResponse::age_blocked_geos, &ConfigResponse::is_age_restricted_geo,
+                &ConfigResponse::is_age_blocked_geo}};
+    return decode_struct(v, out, fields, where);
+}
+
+// Does this entry cover the response's region?
+bool matches(const Geo& geo, const ConfigResponse& config) {
+    if (!geo.country_code || geo.country_code != config.country_code) {
+        return false;
+    }
+    // A response without a region is covered only by a whole-country entry.
+    return !geo.region_code || geo.region_code == config.region_code;
+}
+
+bool listed(const std::optional<std::vector<Geo>>& geos, const ConfigResponse& config) {
+    return geos && std::ranges::any_of(*geos, [&](const Geo& geo) { return matches(geo, config); });
+}
+
+}  // namespace
+
+atproto::Result<ConfigResponse> ConfigResponse::parse(std::string_view body) {
+    auto value = parse_strict(body);
+    if (!value) {
+        return std::unexpected(std::move(value.error()));
+    }
+    ConfigResponse config;
+    if (auto done = decode(*value, config, Where{}); !done) {
+        return std::unexpected(std::move(done.error()));
+    }
+    return config;
+}
+
+Restriction ConfigResponse::restrictions(const ConfigResponse& config) {
+    if (config.is_age_blocked_geo.value_or(false)) {
+        return Restriction::Blocked;
+    }
+    if (config.is_age_restricted_geo.value_or(false)) {
+        return Restriction::Restricted;
+    }
+    if (!config.country_code) {
+        return Restriction::None;
+    }
+    if (listed(config.age_blocked_geos, config)) {
+        return Restriction::Blocked;
+    }
+    if (listed(config.age_restricted_geos, config)) {
+        return Restriction::Restricted;
+    }
+    return Restriction::None;
+}
+
+}  // namespace quev_client::region_features
