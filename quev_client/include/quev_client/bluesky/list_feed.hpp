@@ -1,0 +1,21 @@
+#pragma once
+// A feed or list entry of the buddy list.
+
+#include <quev_client/datetime.hpp>
+#include <quev_client/debug.hpp>
+
+#include <string>
+
+namespace quev_client::bluesky {
+
+struct ListFeed {
+    std::string id;  // "Following", "Mutuals" or an AT URI
+    std::string title;
+    Datetime sort_at;
+
+    bool operator==(const ListFeed&) const = default;
+};
+
+void debug_fmt(debug::Out& out, const ListFeed& value);
+
+}  // namespace quev_client::bluesky
