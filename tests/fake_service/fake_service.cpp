@@ -16,9 +16,10 @@ std::string RecordedRequest::header(const std::string& name) const {
 }
 
 Server::Server() : http_(std::make_unique<httplib::Server>()) {
-    http_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+    // Recorded after routing, when the body has been read, and before the
+    // answer is written, so a client that has its answer finds its request.
+    http_->set_post_routing_handler([this](const httplib::Request& request, httplib::Response&) {
         record(request);
-        return httplib::Server::HandlerResponse::Unhandled;
     });
     http_->Get("/_health", [](const httplib::Request&, httplib::Response& response) {
         response.set_content("ok", "text/plain");

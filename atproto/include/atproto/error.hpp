@@ -16,6 +16,7 @@ struct Error {
         Decode,     // an answer (or a file) that does not decode into the expected shape
         Invalid,    // an argument rejected before any request was made
         NoSession,  // a call that needs a session, made without one
+        Io,         // a local file could not be read or written
     };
 
     Kind kind = Kind::Transport;
@@ -27,6 +28,7 @@ struct Error {
     static Error decode(std::string message) { return {Kind::Decode, 0, {}, std::move(message)}; }
     static Error invalid(std::string message) { return {Kind::Invalid, 0, {}, std::move(message)}; }
     static Error no_session() { return {Kind::NoSession, 0, {}, "no session"}; }
+    static Error io(std::string message) { return {Kind::Io, 0, {}, std::move(message)}; }
 
     bool operator==(const Error&) const = default;
 };
@@ -46,6 +48,7 @@ struct fmt::formatter<atproto::Error> : fmt::formatter<std::string_view> {
             case atproto::Error::Kind::Decode: kind = "Decode"; break;
             case atproto::Error::Kind::Invalid: kind = "Invalid"; break;
             case atproto::Error::Kind::NoSession: kind = "NoSession"; break;
+            case atproto::Error::Kind::Io: kind = "Io"; break;
         }
         if (e.kind == atproto::Error::Kind::Http) {
             return fmt::format_to(ctx.out(), "{} {{ status: {}, error: {:?}, message: {:?} }}", kind, e.status,

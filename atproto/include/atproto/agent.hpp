@@ -1,0 +1,97 @@
+#pragma once
+// The service agent: endpoint, session and headers behind one lock, and the
+// XRPC calls made with them. One agent is shared by many coroutines on any
+// threads; calls that meet an expired access token refresh the session once
+// (one refresh for all calls that meet it together) and are repeated once.
+
+#include <atproto/error.hpp>
+#include <atproto/http.hpp>
+#include <atproto/session.hpp>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/json/value.hpp>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace atproto {
+
+// Query parameters in order; a repeated name is an array. Pairs with an empty
+// name are not sent.
+using Params = std::vector<std::pair<std::string, std::string>>;
+
+struct CallOptions {
+    // The "atproto-proxy" header for this call (a DID, "#" and a service id);
+    // overrides the agent's configured proxy header.
+    std::optional<std::string> proxy = {};
+};
+
+// What createRecord answers.
+struct CreatedRecord {
+    std::string uri = {};
+    std::string cid = {};
+    bool operator==(const CreatedRecord&) const = default;
+};
+
+class Agent {
+public:
+    explicit Agent(Config config, std::shared_ptr<http::Client> http = http::shared_client());
+    Agent(const Agent&) = delete;
+    Agent& operator=(const Agent&) = delete;
+
+    // The configuration as one value: a consistent snapshot, or replaced whole.
+    Config config() const;
+    void set_config(Config config);
+
+    std::string endpoint() const;
+    void set_endpoint(std::string endpoint);
+    std::optional<Session> session() const;
+    std::optional<std::string> did() const;  // of the session, if any
+    void set_labelers_header(std::optional<std::vector<std::string>> labelers);
+    void set_proxy_header(std::optional<std::string> proxy);
+
+    // Signs on (com.atproto.server.createSession). On success the session is
+    // kept and the endpoint becomes the account's own server when the answer
+    // names one.
+    boost::asio::awaitable<Result<Session>> create_session(std::string identifier, std::string password);
+
+    // Takes a stored session and checks it with com.atproto.server.getSession
+    // (refreshing once on an expired token), keeping what the answer updates
+    // and moving to the account's own server. On failure the agent is left
+    // without a session.
+    boost::asio::awaitable<Result<Session>> resume_session(Session session);
+
+    // GET /xrpc/<nsid>?params. The answer's JSON, or null for an empty body.
+    boost::asio::awaitable<Result<boost::json::value>> query(std::string_view nsid, Params params,
+                                                             CallOptions options = {});
+    // POST /xrpc/<nsid> with `input` as JSON body (no body when `input` is null).
+    boost::asio::awaitable<Result<boost::json::value>> procedure(std::string_view nsid, boost::json::value input,
+                                                                 CallOptions options = {});
+
+    // com.atproto.repo.createRecord.
+    boost::asio::awaitable<Result<CreatedRecord>> create_record(std::string repo, std::string collection,
+                                                                boost::json::value record);
+
+private:
+    struct Call;
+    using Flight = SharedResult<Result<void>>;
+
+    boost::asio::awaitable<Result<boost::json::value>> call(Call call);
+    boost::asio::awaitable<Result<boost::json::value>> send_once(const Call& call, std::optional<std::string>* token);
+    boost::asio::awaitable<Result<void>> refresh_after(std::string expired_access);
+    boost::asio::awaitable<Result<void>> refresh(std::string refresh_jwt);
+    // Keeps the session of an answer (from create or resume) and its server.
+    Result<Session> adopt(const Session& session);
+
+    std::shared_ptr<http::Client> http_;
+    mutable std::mutex mutex_;  // guards config_ and refreshing_; never held across a suspension
+    Config config_;
+    std::shared_ptr<Flight> refreshing_;
+};
+
+}  // namespace atproto

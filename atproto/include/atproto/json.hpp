@@ -1,0 +1,34 @@
+#pragma once
+// JSON helpers shared by the layer: a strict parse for files we own, a
+// pretty writer with a fixed layout, and typed field access for decoders.
+
+#include <atproto/error.hpp>
+
+#include <boost/json/value.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace atproto::json {
+
+// Parses one JSON document. Unlike a plain parse it rejects an object that
+// names a key twice (instead of keeping the last value), and it rejects
+// trailing data, comments and invalid UTF-8.
+Result<boost::json::value> parse_strict(std::string_view text);
+
+// Parses one JSON document leniently about duplicate keys (service answers).
+Result<boost::json::value> parse(std::string_view text);
+
+// Two-space indentation, one line per key or element, `"key": value`,
+// empty containers as `{}` and `[]`, no newline after the last character.
+std::string write_pretty(const boost::json::value& value);
+
+// Field access for decoders: the error names the field and what was wrong.
+// Absent and null are the same for the optional forms.
+Result<std::string> string_field(const boost::json::object& object, std::string_view key);
+Result<std::optional<std::string>> optional_string_field(const boost::json::object& object, std::string_view key);
+Result<std::optional<bool>> optional_bool_field(const boost::json::object& object, std::string_view key);
+Result<const boost::json::object*> object_of(const boost::json::value& value, std::string_view what);
+
+}  // namespace atproto::json

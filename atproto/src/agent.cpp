@@ -1,0 +1,293 @@
+#include <atproto/agent.hpp>
+
+#include <atproto/json.hpp>
+
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include <fmt/format.h>
+
+namespace atproto {
+
+namespace bj = boost::json;
+
+namespace {
+
+std::string percent_encode(std::string_view text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out += ch;
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string xrpc_url(std::string_view endpoint, std::string_view nsid, const Params& params) {
+    while (endpoint.ends_with('/')) endpoint.remove_suffix(1);
+    std::string url = fmt::format("{}/xrpc/{}", endpoint, nsid);
+    char separator = '?';
+    for (const auto& [name, value] : params) {
+        if (name.empty()) continue;
+        url += separator;
+        url += percent_encode(name);
+        url += '=';
+        url += percent_encode(value);
+        separator = '&';
+    }
+    return url;
+}
+
+// An error answer: the service's `error` and `message` when the body is the
+// usual JSON object, else the body's text (shortened) as the message.
+Error error_of(const http::Response& response) {
+    Error e{Error::Kind::Http, response.status, {}, {}};
+    bj::error_code ec;
+    const bj::value body = bj::parse(bj::string_view(response.body.data(), response.body.size()), ec);
+    if (!ec && body.is_object()) {
+        const bj::object& o = body.get_object();
+        if (const auto* error = o.if_contains("error"); error && error->is_string()) e.error = error->get_string();
+        if (const auto* message = o.if_contains("message"); message && message->is_string()) {
+            e.message = message->get_string();
+        }
+        return e;
+    }
+    constexpr std::size_t max_message = 512;
+    e.message = response.body.substr(0, max_message);
+    if (e.message.empty()) e.message = fmt::format("HTTP status {}", response.status);
+    return e;
+}
+
+Result<bj::value> decode_answer(const http::Response& response) {
+    if (response.status < 200 || response.status >= 300) {
+        return std::unexpected(error_of(response));
+    }
+    if (response.body.empty()) {
+        return bj::value(nullptr);
+    }
+    return json::parse(response.body);
+}
+
+}  // namespace
+
+struct Agent::Call {
+    enum class Auth { Access, None, Given };
+    std::string method = {};
+    std::string nsid = {};
+    Params params = {};
+    std::optional<std::string> body = {};
+    Auth auth = Auth::Access;
+    std::string bearer = {};  // for Auth::Given
+    std::optional<std::string> proxy = {};
+};
+
+Agent::Agent(Config config, std::shared_ptr<http::Client> http) : http_(std::move(http)), config_(std::move(config)) {}
+
+Config Agent::config() const {
+    std::lock_guard lock(mutex_);
+    return config_;
+}
+
+void Agent::set_config(Config config) {
+    std::lock_guard lock(mutex_);
+    config_ = std::move(config);
+}
+
+std::string Agent::endpoint() const {
+    std::lock_guard lock(mutex_);
+    return config_.endpoint;
+}
+
+void Agent::set_endpoint(std::string endpoint) {
+    std::lock_guard lock(mutex_);
+    config_.endpoint = std::move(endpoint);
+}
+
+std::optional<Session> Agent::session() const {
+    std::lock_guard lock(mutex_);
+    return config_.session;
+}
+
+std::optional<std::string> Agent::did() const {
+    std::lock_guard lock(mutex_);
+    if (!config_.session) return std::nullopt;
+    return config_.session->did;
+}
+
+void Agent::set_labelers_header(std::optional<std::vector<std::string>> labelers) {
+    std::lock_guard lock(mutex_);
+    config_.labelers_header = std::move(labelers);
+}
+
+void Agent::set_proxy_header(std::optional<std::string> proxy) {
+    std::lock_guard lock(mutex_);
+    config_.proxy_header = std::move(proxy);
+}
+
+boost::asio::awaitable<Result<bj::value>> Agent::send_once(const Call& call, std::optional<std::string>* token) {
+    http::Request request;
+    request.method = call.method;
+    {
+        std::lock_guard lock(mutex_);
+        request.url = xrpc_url(config_.endpoint, call.nsid, call.params);
+        *token = std::nullopt;
+        if (call.auth == Call::Auth::Access && config_.session) {
+            *token = config_.session->access_jwt;
+            request.headers.emplace_back("Authorization", "Bearer " + **token);
+        } else if (call.auth == Call::Auth::Given) {
+            request.headers.emplace_back("Authorization", "Bearer " + call.bearer);
+        }
+        if (const auto& proxy = call.proxy ? call.proxy : config_.proxy_header) {
+            request.headers.emplace_back("atproto-proxy", *proxy);
+        }
+        if (config_.labelers_header) {
+            request.headers.emplace_back("atproto-accept-labelers", fmt::format("{}", fmt::join(*config_.labelers_header, ", ")));
+        }
+    }
+    if (call.body) {
+        request.headers.emplace_back("Content-Type", "application/json");
+        request.body = *call.body;
+    }
+    auto response = co_await http_->send(std::move(request));
+    if (!response) co_return std::unexpected(std::move(response.error()));
+    co_return decode_answer(*response);
+}
+
+boost::asio::awaitable<Result<bj::value>> Agent::call(Call call) {
+    std::optional<std::string> token;
+    auto answer = co_await send_once(call, &token);
+    if (answer || answer.error().error != "ExpiredToken" || !token) {
+        co_return answer;
+    }
+    if (auto refreshed = co_await refresh_after(*token); !refreshed) {
+        co_return std::unexpected(std::move(refreshed.error()));
+    }
+    co_return co_await send_once(call, &token);  // once only, whatever it answers
+}
+
+boost::asio::awaitable<Result<void>> Agent::refresh_after(std::string expired_access) {
+    std::shared_ptr<Flight> flight;
+    std::string refresh_jwt;
+    {
+        std::lock_guard lock(mutex_);
+        if (!config_.session) co_return std::unexpected(Error::no_session());
+        // Another call refreshed since this one was sent: its tokens will do.
+        if (config_.session->access_jwt != expired_access) co_return Result<void>();
+        if (refreshing_) {
+            flight = refreshing_;
+        } else {
+            refreshing_ = std::make_shared<Flight>();
+            refresh_jwt = config_.session->refresh_jwt;
+        }
+    }
+    if (flight) co_return co_await flight->wait();
+
+    Result<void> result = co_await refresh(std::move(refresh_jwt));
+    {
+        std::lock_guard lock(mutex_);
+        flight = std::move(refreshing_);
+    }
+    flight->set(result);
+    co_return result;
+}
+
+boost::asio::awaitable<Result<void>> Agent::refresh(std::string refresh_jwt) {
+    Call call{.method = "POST", .nsid = "com.atproto.server.refreshSession", .auth = Call::Auth::Given,
+              .bearer = refresh_jwt};
+    std::optional<std::string> unused;
+    auto answer = co_await send_once(call, &unused);
+    if (!answer) co_return std::unexpected(std::move(answer.error()));
+    if (!answer->is_object()) co_return std::unexpected(Error::decode("refreshSession: expected an object"));
+    std::lock_guard lock(mutex_);
+    // Keep the new tokens unless the session was replaced meanwhile.
+    if (config_.session && config_.session->refresh_jwt == refresh_jwt) {
+        auto updated = config_.session->updated_by(answer->get_object());
+        if (!updated) co_return std::unexpected(std::move(updated.error()));
+        config_.session = std::move(*updated);
+    }
+    co_return Result<void>();
+}
+
+Result<Session> Agent::adopt(const Session& session) {
+    std::lock_guard lock(mutex_);
+    config_.session = session;
+    if (auto pds = session.pds_endpoint()) config_.endpoint = std::move(*pds);
+    return session;
+}
+
+boost::asio::awaitable<Result<Session>> Agent::create_session(std::string identifier, std::string password) {
+    bj::object input;
+    input["identifier"] = std::move(identifier);
+    input["password"] = std::move(password);
+    Call call{.method = "POST",
+              .nsid = "com.atproto.server.createSession",
+              .body = bj::serialize(input),
+              .auth = Call::Auth::None};
+    auto answer = co_await this->call(std::move(call));
+    if (!answer) co_return std::unexpected(std::move(answer.error()));
+    auto session = Session::from_json(*answer);
+    if (!session) co_return std::unexpected(std::move(session.error()));
+    co_return adopt(*session);
+}
+
+boost::asio::awaitable<Result<Session>> Agent::resume_session(Session session) {
+    {
+        std::lock_guard lock(mutex_);
+        config_.session = std::move(session);
+    }
+    const auto fail = [this](Error e) -> Result<Session> {
+        std::lock_guard lock(mutex_);
+        config_.session.reset();
+        return std::unexpected(std::move(e));
+    };
+    auto answer = co_await query("com.atproto.server.getSession", {});
+    if (!answer) co_return fail(std::move(answer.error()));
+    if (!answer->is_object()) co_return fail(Error::decode("getSession: expected an object"));
+    // Laid over the current session: the tokens may have been refreshed meanwhile.
+    auto current = this->session();
+    if (!current) co_return fail(Error::no_session());
+    auto updated = current->updated_by(answer->get_object());
+    if (!updated) co_return fail(std::move(updated.error()));
+    co_return adopt(*updated);
+}
+
+boost::asio::awaitable<Result<bj::value>> Agent::query(std::string_view nsid, Params params, CallOptions options) {
+    return call(Call{.method = "GET", .nsid = std::string(nsid), .params = std::move(params),
+                     .proxy = std::move(options.proxy)});
+}
+
+boost::asio::awaitable<Result<bj::value>> Agent::procedure(std::string_view nsid, bj::value input,
+                                                           CallOptions options) {
+    std::optional<std::string> body;
+    if (!input.is_null()) body = bj::serialize(input);
+    return call(Call{.method = "POST", .nsid = std::string(nsid), .body = std::move(body),
+                     .proxy = std::move(options.proxy)});
+}
+
+boost::asio::awaitable<Result<CreatedRecord>> Agent::create_record(std::string repo, std::string collection,
+                                                                   bj::value record) {
+    bj::object input;
+    input["repo"] = std::move(repo);
+    input["collection"] = std::move(collection);
+    input["record"] = std::move(record);
+    auto answer = co_await procedure("com.atproto.repo.createRecord", std::move(input));
+    if (!answer) co_return std::unexpected(std::move(answer.error()));
+    auto object = json::object_of(*answer, "createRecord");
+    if (!object) co_return std::unexpected(std::move(object.error()));
+    auto uri = json::string_field(**object, "uri");
+    if (!uri) co_return std::unexpected(std::move(uri.error()));
+    auto cid = json::string_field(**object, "cid");
+    if (!cid) co_return std::unexpected(std::move(cid.error()));
+    co_return CreatedRecord{std::move(*uri), std::move(*cid)};
+}
+
+}  // namespace atproto

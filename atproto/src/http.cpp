@@ -1,0 +1,255 @@
+#include <atproto/http.hpp>
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <deque>
+#include <list>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace atproto::http {
+
+namespace {
+
+bool iequals(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+    return s;
+}
+
+// curl_global_init is not thread-safe before 7.84 on every backend: do it once.
+void global_init() {
+    static const bool done = [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return true;
+    }();
+    (void)done;
+}
+
+}  // namespace
+
+std::string_view Response::header(std::string_view name) const {
+    for (const auto& [k, v] : headers) {
+        if (iequals(k, name)) {
+            return v;
+        }
+    }
+    return {};
+}
+
+// One request in flight: owns everything libcurl points into.
+struct Transfer {
+    Request request;
+    Response response;
+    std::move_only_function<void(Result<Response>)> done;
+    CURL* easy = nullptr;
+    curl_slist* header_list = nullptr;
+    char error_buffer[CURL_ERROR_SIZE] = {};
+
+    ~Transfer() {
+        if (easy) curl_easy_cleanup(easy);
+        curl_slist_free_all(header_list);
+    }
+
+    static size_t on_body(char* data, size_t size, size_t count, void* self) {
+        static_cast<Transfer*>(self)->response.body.append(data, size * count);
+        return size * count;
+    }
+
+    static size_t on_header(char* data, size_t size, size_t count, void* self) {
+        auto& response = static_cast<Transfer*>(self)->response;
+        const std::string_view line(data, size * count);
+        if (line.starts_with("HTTP/")) {
+            // A new status line (after a 100 Continue, say): drop earlier headers.
+            response.headers.clear();
+        } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+            response.headers.emplace_back(std::string(trim(line.substr(0, colon))),
+                                          std::string(trim(line.substr(colon + 1))));
+        }
+        return size * count;
+    }
+};
+
+struct Client::Impl {
+    Timeouts timeouts;
+    CURLM* multi = nullptr;
+    std::mutex mutex;
+    std::deque<std::unique_ptr<Transfer>> incoming;  // guarded by mutex
+    std::atomic<bool> stopping = false;
+    std::list<std::unique_ptr<Transfer>> running;  // transport thread only
+    std::thread thread;
+
+    explicit Impl(Timeouts t) : timeouts(t) {
+        global_init();
+        multi = curl_multi_init();
+        if (!multi) {
+            throw std::runtime_error("curl_multi_init failed");
+        }
+        // Like browsers: a few connections per host, reused; HTTP/2 multiplexes
+        // on one. Also keeps thread-per-connection servers from starving.
+        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
+        thread = std::thread([this] { run(); });
+    }
+
+    ~Impl() {
+        stopping = true;
+        curl_multi_wakeup(multi);
+        thread.join();
+        curl_multi_cleanup(multi);
+    }
+
+    void fail(std::unique_ptr<Transfer> t, std::string message) {
+        t->done(std::unexpected(Error::transport(std::move(message))));
+    }
+
+    bool configure(Transfer& t) {
+        t.easy = curl_easy_init();
+        if (!t.easy) return false;
+        CURL* e = t.easy;
+        const auto& r = t.request;
+        curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, zstd, deflate");
+        curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+        curl_easy_setopt(e, CURLOPT_PIPEWAIT, 1L);  // prefer multiplexing over a new connection
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeouts.connect_ms);
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, timeouts.low_speed_bytes);
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, timeouts.low_speed_seconds);
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.error_buffer);
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+        curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+        curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+
+        if (r.method == "POST" || !r.body.empty()) {
+            curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body.data());
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+        }
+        if (r.method != "GET" && r.method != "POST") {
+            curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+        }
+        for (const auto& [name, value] : r.headers) {
+            const std::string line = name + ": " + value;
+            curl_slist* next = curl_slist_append(t.header_list, line.c_str());
+            if (!next) return false;
+            t.header_list = next;
+        }
+        // No "Expect: 100-continue" round trip before larger bodies, and no
+        // form content type that the caller did not ask for.
+        const bool typed = std::ranges::any_of(r.headers, [](const auto& h) { return iequals(h.first, "Content-Type"); });
+        for (const char* removal : {"Expect:", typed ? nullptr : "Content-Type:"}) {
+            if (!removal) continue;
+            curl_slist* next = curl_slist_append(t.header_list, removal);
+            if (!next) return false;
+            t.header_list = next;
+        }
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.header_list);
+        return true;
+    }
+
+    void take_incoming() {
+        std::deque<std::unique_ptr<Transfer>> batch;
+        {
+            std::lock_guard lock(mutex);
+            batch.swap(incoming);
+        }
+        for (auto& t : batch) {
+            if (!configure(*t)) {
+                fail(std::move(t), "cannot set up the request");
+                continue;
+            }
+            if (const CURLMcode rc = curl_multi_add_handle(multi, t->easy); rc != CURLM_OK) {
+                fail(std::move(t), curl_multi_strerror(rc));
+                continue;
+            }
+            running.push_back(std::move(t));
+        }
+    }
+
+    void finish(CURL* easy, CURLcode code) {
+        const auto it = std::ranges::find_if(running, [easy](const auto& t) { return t->easy == easy; });
+        if (it == running.end()) return;
+        std::unique_ptr<Transfer> t = std::move(*it);
+        running.erase(it);
+        curl_multi_remove_handle(multi, easy);
+        if (code != CURLE_OK) {
+            std::string message = t->error_buffer[0] ? t->error_buffer : curl_easy_strerror(code);
+            fail(std::move(t), std::move(message));
+            return;
+        }
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        t->response.status = static_cast<int>(status);
+        auto done = std::move(t->done);
+        Response response = std::move(t->response);
+        t.reset();
+        done(std::move(response));
+    }
+
+    void run() {
+        while (!stopping) {
+            take_incoming();
+            int still_running = 0;
+            curl_multi_perform(multi, &still_running);
+            int queued = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+                if (msg->msg == CURLMSG_DONE) {
+                    finish(msg->easy_handle, msg->data.result);
+                }
+            }
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+        // Shutting down: nothing may be left waiting forever.
+        take_incoming();
+        for (auto& t : running) {
+            curl_multi_remove_handle(multi, t->easy);
+            fail(std::move(t), "the transport was shut down");
+        }
+        running.clear();
+    }
+};
+
+Client::Client(Timeouts timeouts) : impl_(std::make_unique<Impl>(timeouts)) {}
+
+Client::~Client() = default;
+
+void Client::start(Request request, std::move_only_function<void(Result<Response>)> done) {
+    auto t = std::make_unique<Transfer>();
+    t->request = std::move(request);
+    t->done = std::move(done);
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (!impl_->stopping) {
+            impl_->incoming.push_back(std::move(t));
+        }
+    }
+    if (t) {
+        t->done(std::unexpected(Error::transport("the transport was shut down")));
+        return;
+    }
+    curl_multi_wakeup(impl_->multi);
+}
+
+std::shared_ptr<Client> shared_client() {
+    static std::mutex mutex;
+    static std::weak_ptr<Client> weak;
+    std::lock_guard lock(mutex);
+    auto client = weak.lock();
+    if (!client) {
+        client = std::make_shared<Client>();
+        weak = client;
+    }
+    return client;
+}
+
+}  // namespace atproto::http

@@ -1,0 +1,144 @@
+// The transport against a real HTTP server on 127.0.0.1.
+
+#include "net_run.hpp"
+
+#include <atproto/http.hpp>
+
+#include "fake_service/fake_service.hpp"
+#include "fake_service/xrpc.hpp"
+
+#include <gtest/gtest.h>
+#include <condition_variable>
+#include <mutex>
+#include <httplib.h>
+
+namespace {
+
+using atproto::http::Client;
+using atproto::http::Request;
+using net_test::run;
+
+TEST(HttpTransport, DecodesEveryAdvertisedContentEncoding) {
+    fake_service::Server server;
+    const std::string body = R"({"text":")" + std::string(4000, 'x') + R"("})";
+    server.http().Get("/encoded", [&](const httplib::Request& req, httplib::Response& res) {
+        const std::string encoding = req.get_param_value("as");
+        res.set_header("Content-Encoding", encoding);
+        res.set_content(fake_service::compress(body, encoding), "application/json");
+    });
+    Client client;
+    for (const std::string encoding : {"gzip", "zstd", "deflate"}) {
+        SCOPED_TRACE(encoding);
+        auto response = run(client.send(Request{.url = server.url() + "/encoded?as=" + encoding}));
+        ASSERT_TRUE(response) << fmt::format("{}", response.error());
+        EXPECT_EQ(response->status, 200);
+        EXPECT_EQ(response->body, body);
+        EXPECT_EQ(response->header("content-encoding"), encoding);
+    }
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].header("accept-encoding"), "gzip, zstd, deflate");
+}
+
+TEST(HttpTransport, SendsMethodHeadersAndBodyAndReadsHeadersWhateverTheirCase) {
+    fake_service::Server server;
+    server.http().Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+        res.status = 201;
+        res.set_header("x-lower", "one");
+        res.set_header("X-Mixed-Case", "two");
+        res.set_content(req.body, "text/plain");
+    });
+    Client client;
+    const std::string body(5000, 'b');  // big enough that curl would wait for 100-continue
+    auto response = run(client.send(Request{.method = "POST",
+                                            .url = server.url() + "/echo",
+                                            .headers = {{"Content-Type", "application/json"}, {"X-Custom", "v"}},
+                                            .body = body}));
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 201);
+    EXPECT_EQ(response->body, body);
+    EXPECT_EQ(response->header("X-LOWER"), "one");
+    EXPECT_EQ(response->header("x-mixed-case"), "two");
+    EXPECT_EQ(response->header("absent"), "");
+    const auto request = server.requests().at(0);
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.header("x-custom"), "v");
+    EXPECT_EQ(request.header("expect"), "");
+    EXPECT_EQ(request.body, body);
+}
+
+TEST(HttpTransport, EmptyPostAndErrorStatusesAreAnswersNotFailures) {
+    fake_service::Server server;
+    server.http().Post("/empty", [](const httplib::Request& req, httplib::Response& res) {
+        res.status = req.body.empty() ? 503 : 200;
+    });
+    Client client;
+    auto response = run(client.send(Request{.method = "POST", .url = server.url() + "/empty"}));
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 503);
+    EXPECT_EQ(server.requests().at(0).header("content-length"), "0");
+}
+
+TEST(HttpTransport, RefusedConnectionIsATransportError) {
+    int port = 0;
+    {
+        fake_service::Server closed;
+        port = closed.port();
+    }
+    Client client;
+    auto response = run(client.send(Request{.url = "http://127.0.0.1:" + std::to_string(port) + "/"}));
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error().kind, atproto::Error::Kind::Transport);
+    EXPECT_FALSE(response.error().message.empty());
+}
+
+TEST(HttpTransport, UnsupportedSchemeIsATransportError) {
+    Client client;
+    auto response = run(client.send(Request{.url = "file:///etc/passwd"}));
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error().kind, atproto::Error::Kind::Transport);
+}
+
+TEST(HttpTransport, AStalledServerEndsAsAnErrorNotAHang) {
+    // Declared before the server: its handler thread still uses them while
+    // the server shuts down.
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool release = false;
+    fake_service::Server server;
+    server.http().Get("/stall", [&](const httplib::Request&, httplib::Response& res) {
+        // Never sends a byte until the test is over.
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return release; });
+        res.set_content("late", "text/plain");
+    });
+    Client client(atproto::http::Timeouts{.connect_ms = 1000, .low_speed_seconds = 1, .low_speed_bytes = 1});
+    auto response = run(client.send(Request{.url = server.url() + "/stall"}));
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    cv.notify_all();
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error().kind, atproto::Error::Kind::Transport);
+}
+
+TEST(HttpTransport, ManyConcurrentRequestsEachGetTheirOwnAnswer) {
+    fake_service::Server server;
+    server.http().Get("/n", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(req.get_param_value("i"), "text/plain");
+    });
+    auto client = atproto::http::shared_client();
+    std::vector<boost::asio::awaitable<atproto::Result<atproto::http::Response>>> tasks;
+    for (int i = 0; i < 20; ++i) {
+        tasks.push_back(client->send(Request{.url = server.url() + "/n?i=" + std::to_string(i)}));
+    }
+    const auto responses = net_test::run_all(std::move(tasks), 4);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(responses[i]);
+        EXPECT_EQ(responses[i]->body, std::to_string(i));
+    }
+    EXPECT_EQ(atproto::http::shared_client(), client);
+}
+
+}  // namespace
