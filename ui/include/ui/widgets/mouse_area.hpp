@@ -1,0 +1,127 @@
+#pragma once
+// Turns mouse input over its content into messages: left press (and release),
+// double click, right press, cursor entry and exit. A press it publishes is
+// captured, so an enclosing mouse area does not see it.
+
+#include <ui/click.hpp>
+#include <ui/widget.hpp>
+
+#include <optional>
+
+namespace ui {
+
+struct MouseAreaState {
+    bool is_hovered = false;
+    std::optional<Point> cursor_position;
+    Rectangle bounds;
+    std::optional<mouse::Click> previous_click;
+};
+
+template <class Message>
+class MouseArea final : public Widget<Message> {
+public:
+    explicit MouseArea(Element<Message> content) : content_(std::move(content)) {}
+
+    MouseArea on_press(Message m) && { return std::move(*this).set(&MouseArea::on_press_, std::move(m)); }
+    MouseArea on_release(Message m) && { return std::move(*this).set(&MouseArea::on_release_, std::move(m)); }
+    // Published after the press message when the press is the second of a double click.
+    MouseArea on_double_click(Message m) && { return std::move(*this).set(&MouseArea::on_double_click_, std::move(m)); }
+    MouseArea on_right_press(Message m) && { return std::move(*this).set(&MouseArea::on_right_press_, std::move(m)); }
+    MouseArea on_enter(Message m) && { return std::move(*this).set(&MouseArea::on_enter_, std::move(m)); }
+    MouseArea on_exit(Message m) && { return std::move(*this).set(&MouseArea::on_exit_, std::move(m)); }
+    MouseArea interaction(mouse::Interaction i) && {
+        interaction_ = i;
+        return std::move(*this);
+    }
+
+    Sizing size() const override { return content_.widget().size(); }
+    Sizing size_hint() const override { return content_.widget().size_hint(); }
+
+    widget::Tag tag() const override { return widget::Tag::of<MouseAreaState>(); }
+    widget::State state() const override { return widget::State::make<MouseAreaState>(); }
+    std::vector<widget::Tree> children() const override {
+        std::vector<widget::Tree> c;
+        c.emplace_back(content_);
+        return c;
+    }
+    void diff(widget::Tree& tree) const override { tree.diff_children(std::span<const Element<Message>>(&content_, 1)); }
+
+    Node layout(widget::Tree& tree, Renderer& r, const Limits& limits) override {
+        return content_.widget().layout(tree.children[0], r, limits);
+    }
+    void draw(const widget::Tree& tree, Renderer& r, const Theme& theme, const Style& style, Layout layout,
+              mouse::Cursor cursor, const Rectangle& viewport) const override {
+        content_.widget().draw(tree.children[0], r, theme, style, layout, cursor, viewport);
+    }
+    void operate(widget::Tree& tree, Layout layout, Renderer& r, operation::Operation& op) override {
+        content_.widget().operate(tree.children[0], layout, r, op);
+    }
+
+    event::Status update(widget::Tree& tree, const Event& event, Layout layout, mouse::Cursor cursor, Renderer& r,
+                         Clipboard& clipboard, Shell<Message>& shell, const Rectangle& viewport) override {
+        if (content_.widget().update(tree.children[0], event, layout, cursor, r, clipboard, shell, viewport) ==
+                event::Status::Captured ||
+            shell.is_event_captured()) {
+            return event::Status::Captured;
+        }
+        auto& state = tree.state.get<MouseAreaState>();
+        const Rectangle bounds = layout.bounds();
+        if (state.cursor_position != cursor.position() || state.bounds != bounds) {
+            const bool was_hovered = state.is_hovered;
+            state.is_hovered = cursor.is_over(bounds);
+            state.cursor_position = cursor.position();
+            state.bounds = bounds;
+            if (state.is_hovered && !was_hovered && on_enter_) shell.publish(*on_enter_);
+            if (!state.is_hovered && was_hovered && on_exit_) shell.publish(*on_exit_);
+        }
+        const auto position = cursor.position_over(bounds);
+        if (!position) return event::Status::Ignored;
+
+        const bool left_press = event::is_left_press(event) || std::holds_alternative<touch::FingerPressed>(event);
+        if (left_press && (on_press_ || on_double_click_)) {
+            if (on_press_) shell.publish(*on_press_);
+            if (on_double_click_) {
+                const auto click = mouse::Click::make(*position, mouse::Button::Left, state.previous_click);
+                if (click.kind() == mouse::Click::Kind::Double) shell.publish(*on_double_click_);
+                state.previous_click = click;
+            }
+            return event::Status::Captured;
+        }
+        if (on_release_ && (event::is_left_release(event) || std::holds_alternative<touch::FingerLifted>(event))) {
+            shell.publish(*on_release_);
+            return event::Status::Captured;
+        }
+        if (on_right_press_) {
+            if (auto* p = std::get_if<mouse::ButtonPressed>(&event); p && p->button == mouse::Button::Right) {
+                shell.publish(*on_right_press_);
+                return event::Status::Captured;
+            }
+        }
+        return event::Status::Ignored;
+    }
+
+    mouse::Interaction mouse_interaction(const widget::Tree& tree, Layout layout, mouse::Cursor cursor,
+                                         const Rectangle& viewport, const Renderer& r) const override {
+        const auto inner = content_.widget().mouse_interaction(tree.children[0], layout, cursor, viewport, r);
+        if (inner != mouse::Interaction::None) return inner;
+        return cursor.is_over(layout.bounds()) ? interaction_ : mouse::Interaction::None;
+    }
+
+private:
+    template <class T>
+    MouseArea set(std::optional<T> MouseArea::*field, T value) && {
+        this->*field = std::move(value);
+        return std::move(*this);
+    }
+
+    Element<Message> content_;
+    std::optional<Message> on_press_;
+    std::optional<Message> on_release_;
+    std::optional<Message> on_double_click_;
+    std::optional<Message> on_right_press_;
+    std::optional<Message> on_enter_;
+    std::optional<Message> on_exit_;
+    mouse::Interaction interaction_ = mouse::Interaction::None;
+};
+
+}  // namespace ui
