@@ -1,122 +1,20 @@
 #include "quev_client/region_features.hpp"
 
-#include <boost/json/basic_parser_impl.hpp>
+#include <atproto/json.hpp>
+
 #include <boost/json/value.hpp>
-#include <boost/json/value_stack.hpp>
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <string>
-#include <unordered_set>
+#include <tuple>
+#include <utility>
 
 namespace quev_client::region_features {
 
 namespace json = boost::json;
 
 namespace {
-
-// --- parsing: Boost.JSON keeps the last of two equal keys, the endpoint's
-// answer must not have any, so a SAX pass builds the value and checks keys.
-
-class StrictHandler {
-public:
-    static constexpr std::size_t max_object_size = std::size_t(-1);
-    static constexpr std::size_t max_array_size = std::size_t(-1);
-    static constexpr std::size_t max_key_size = std::size_t(-1);
-    static constexpr std::size_t max_string_size = std::size_t(-1);
-
-    json::value_stack stack;
-    std::vector<std::unordered_set<std::string>> keys;  // one set per open object
-    std::string key;
-    std::string duplicate;  // set when a key repeats
-
-    bool on_document_begin(json::error_code&) { return true; }
-    bool on_document_end(json::error_code&) { return true; }
-    bool on_array_begin(json::error_code&) { return true; }
-    bool on_array_end(std::size_t n, json::error_code&) {
-        stack.push_array(n);
-        return true;
-    }
-    bool on_object_begin(json::error_code&) {
-        keys.emplace_back();
-        return true;
-    }
-    bool on_object_end(std::size_t n, json::error_code&) {
-        keys.pop_back();
-        stack.push_object(n);
-        return true;
-    }
-    bool on_string_part(json::string_view s, std::size_t, json::error_code&) {
-        stack.push_chars(s);
-        return true;
-    }
-    bool on_string(json::string_view s, std::size_t, json::error_code&) {
-        stack.push_string(s);
-        return true;
-    }
-    bool on_key_part(json::string_view s, std::size_t, json::error_code&) {
-        key.append(s.data(), s.size());
-        return true;
-    }
-    bool on_key(json::string_view s, std::size_t, json::error_code& ec) {
-        key.append(s.data(), s.size());
-        if (!keys.back().insert(key).second) {
-            duplicate = std::move(key);
-            ec = json::error::syntax;  // any error stops the parser; `duplicate` says why
-            return false;
-        }
-        stack.push_key(key);
-        key.clear();
-        return true;
-    }
-    bool on_number_part(json::string_view, json::error_code&) { return true; }
-    bool on_int64(std::int64_t i, json::string_view, json::error_code&) {
-        stack.push_int64(i);
-        return true;
-    }
-    bool on_uint64(std::uint64_t u, json::string_view, json::error_code&) {
-        stack.push_uint64(u);
-        return true;
-    }
-    bool on_double(double d, json::string_view, json::error_code&) {
-        stack.push_double(d);
-        return true;
-    }
-    bool on_bool(bool b, json::error_code&) {
-        stack.push_bool(b);
-        return true;
-    }
-    bool on_null(json::error_code&) {
-        stack.push_null();
-        return true;
-    }
-    bool on_comment_part(json::string_view, json::error_code&) { return true; }
-    bool on_comment(json::string_view, json::error_code&) { return true; }
-};
-
-atproto::Result<json::value> parse_strict(std::string_view text) {
-    json::basic_parser<StrictHandler> parser{json::parse_options{}};
-    parser.handler().stack.reset();
-    json::error_code ec;
-    const std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
-    if (!ec && used < text.size()) {
-        ec = json::error::extra_data;
-    }
-    if (ec) {
-        const std::string_view read = text.substr(0, used);
-        const auto line = std::ranges::count(read, '\n') + 1;
-        const auto line_start = read.rfind('\n');
-        const auto column = used - (line_start == std::string_view::npos ? 0 : line_start + 1) + 1;
-        const std::string what = parser.handler().duplicate.empty()
-                                     ? ec.message()
-                                     : fmt::format("duplicate field `{}`", parser.handler().duplicate);
-        return std::unexpected(atproto::Error::decode(fmt::format("{} at line {} column {}", what, line, column)));
-    }
-    return parser.handler().stack.release();
-}
-
-// --- typed decoding
 
 // Where a value sits in the document, for error messages: a chain of keys and
 // indexes that lives on the decoder's stack.
@@ -282,7 +180,7 @@ bool listed(const std::optional<std::vector<Geo>>& geos, const ConfigResponse& c
 }  // namespace
 
 atproto::Result<ConfigResponse> ConfigResponse::parse(std::string_view body) {
-    auto value = parse_strict(body);
+    auto value = atproto::json::parse_strict(body);
     if (!value) {
         return std::unexpected(std::move(value.error()));
     }

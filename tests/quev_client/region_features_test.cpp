@@ -122,9 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
                    ConfigResponse{.country_code = "FR", .age_blocked_geos = std::vector<Geo>{{"FR", std::nullopt}}}},
         DecodeCase{"KeysAreCaseSensitive", R"({"countrycode":"US","IsAgeBlockedGeo":true})", ConfigResponse{}},
         DecodeCase{"DuplicateKey", R"({"countryCode":"US","countryCode":"FR"})", std::nullopt,
-                   "duplicate field `countryCode` at line 1 column"},
+                   R"(duplicate key "countryCode")"},
         DecodeCase{"DuplicateKeyInGeo", R"({"ageBlockedGeos":[{"regionCode":"TX","regionCode":"CA"}]})",
-                   std::nullopt, "duplicate field `regionCode`"},
+                   std::nullopt, R"(duplicate key "regionCode")"},
         DecodeCase{"NumberForText", R"({"countryCode":840})", std::nullopt,
                    "invalid type: integer `840`, expected a string at `countryCode`"},
         DecodeCase{"TextForBoolean", R"({"isAgeBlockedGeo":"true"})", std::nullopt,
@@ -145,11 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"TopLevelString", R"("US")", std::nullopt, "expected struct ConfigResponse"},
         DecodeCase{"GeoNotAStruct", R"({"ageBlockedGeos":["US"]})", std::nullopt,
                    R"(invalid type: string "US", expected struct Geo)"},
-        DecodeCase{"HtmlErrorPage", "<html><body>502 Bad Gateway</body></html>", std::nullopt,
-                   "at line 1 column 1"},
-        DecodeCase{"EmptyBody", "", std::nullopt, "at line 1 column 1"},
-        DecodeCase{"TrailingGarbage", "{}\n{}", std::nullopt, "at line 2 column 1"},
-        DecodeCase{"Truncated", "{\"countryCode\":\n\"US\"", std::nullopt, "at line 2"}),
+        DecodeCase{"HtmlErrorPage", "<html><body>502 Bad Gateway</body></html>", std::nullopt, "invalid JSON"},
+        DecodeCase{"EmptyBody", "", std::nullopt, "invalid JSON"},
+        DecodeCase{"TrailingGarbage", "{}\n{}", std::nullopt, "invalid JSON"},
+        DecodeCase{"Truncated", "{\"countryCode\":\n\"US\"", std::nullopt, "invalid JSON"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
