@@ -2,7 +2,13 @@
 // service, each on a free loopback port. When every service answers it writes the addresses and
 // service DIDs to $DEVNET_INFO (atomically, so a reader never sees half a file), and it shuts
 // the services down cleanly on SIGTERM or SIGINT.
+//
+// The AppView and the moderation service learn of new records from the PDS's event stream, a
+// moment after the write. Tests do not wait for that by the clock: they POST to the control
+// URL's /process-all, which answers once every service has caught up with the PDS.
+import { randomBytes } from 'node:crypto'
 import fs from 'node:fs'
+import http from 'node:http'
 import { createRequire } from 'node:module'
 import net from 'node:net'
 import { pathToFileURL } from 'node:url'
@@ -26,31 +32,48 @@ const freePort = () =>
 const t0 = Date.now()
 // The AppView's public URL must name its own port, so that port is chosen here.
 const appviewPort = await freePort()
+// Published in network.json so that tests can mint an already expired access token, the only way
+// to make the PDS ask for a refresh without waiting two hours.
+const jwtSecret = randomBytes(24).toString('hex')
 const network = await TestNetwork.create({
   dbPostgresSchema: 'devnet',
-  pds: { hostname: 'localhost', enableDidDocWithSession: true },
+  pds: { hostname: 'localhost', enableDidDocWithSession: true, jwtSecret },
   bsky: { port: appviewPort, publicUrl: `http://localhost:${appviewPort}` },
 })
 mockMailer(network.pds)
 
+const control = http.createServer((req, res) => {
+  if (req.method !== 'POST' || req.url !== '/process-all') {
+    res.writeHead(404).end()
+    return
+  }
+  network.processAll().then(
+    () => res.writeHead(204).end(),
+    (e) => res.writeHead(500, { 'content-type': 'text/plain' }).end(String(e?.stack ?? e)),
+  )
+})
+await new Promise((resolve) => control.listen(0, '127.0.0.1', resolve))
+
 const info = {
   plc: { url: network.plc.url },
-  pds: { url: network.pds.url, did: network.pds.ctx.cfg.service.did },
+  pds: { url: network.pds.url, did: network.pds.ctx.cfg.service.did, jwtSecret },
   appview: { url: network.bsky.url, did: network.bsky.ctx.cfg.serverDid },
   moderation: { url: network.ozone.url, did: network.ozone.ctx.cfg.service.did },
+  control: { url: `http://127.0.0.1:${control.address().port}` },
   handleDomain: '.test',
   adminPassword: 'admin-pass',
   startupMs: Date.now() - t0,
 }
 fs.writeFileSync(`${infoPath}.tmp`, JSON.stringify(info, null, 2) + '\n')
 fs.renameSync(`${infoPath}.tmp`, infoPath)
-console.log('network ready', JSON.stringify(info))
+console.log(`network ready in ${info.startupMs} ms`)
 
 let closing = false
 const shutdown = async () => {
   if (closing) return
   closing = true
   try { fs.unlinkSync(infoPath) } catch {}
+  control.close()
   try { await network.close() } catch (e) { console.error('close failed', e) }
   process.exit(0)
 }

@@ -1,0 +1,65 @@
+#pragma once
+// The local AT Protocol network the integration tests run against, as
+// tests/integration/start.sh describes it in the file named by
+// $QUEV_DEVNET_INFO, and the few things every test does with it.
+
+#include <atproto/agent.hpp>
+#include <atproto/session.hpp>
+
+#include <boost/json/value.hpp>
+#include <fmt/format.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace devnet {
+
+struct Network {
+    std::string pds_url;
+    std::string pds_did;
+    std::string jwt_secret;  // the PDS's token key: lets a test mint an expired token
+    std::string appview_did;
+    std::string moderation_did;
+    std::string control_url;
+    std::string handle_domain;  // ".test"
+
+    // Read once; a missing or broken file fails the test that asked.
+    static const Network& get();
+};
+
+struct Account {
+    std::string handle;
+    std::string password;
+    atproto::Session session;  // as createAccount answered
+};
+
+// A new account on the PDS (com.atproto.server.createAccount), with a handle
+// no other test run uses.
+Account create_account();
+
+// An agent at the PDS holding the account's session.
+std::unique_ptr<atproto::Agent> agent_of(const Account& account);
+
+// Returns once the AppView and the moderation service have taken in every
+// record written so far.
+void catch_up();
+
+// An access token for `did` that the PDS signed correctly but that expired a
+// minute ago: what a session holds after two idle hours.
+std::string expired_access_token(const std::string& did);
+
+// The value at a JSON pointer ("/feed/0/post/uri") in an answer, or null
+// when there is none, so a test can compare without throwing.
+boost::json::value at(const boost::json::value& answer, std::string_view pointer);
+
+// The record key of an AT-URI (its last segment).
+std::string rkey_of(std::string_view uri);
+
+// For assertion messages: the error of a failed result.
+template <typename T>
+std::string error_of(const atproto::Result<T>& result) {
+    return result ? std::string() : fmt::format("{}", result.error());
+}
+
+}  // namespace devnet
