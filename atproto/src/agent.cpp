@@ -1,6 +1,7 @@
 #include <atproto/agent.hpp>
 
 #include <atproto/json.hpp>
+#include <atproto/syntax.hpp>
 
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/json/parse.hpp>
@@ -288,6 +289,39 @@ boost::asio::awaitable<Result<CreatedRecord>> Agent::create_record(std::string r
     auto cid = json::string_field(**object, "cid");
     if (!cid) co_return std::unexpected(std::move(cid.error()));
     co_return CreatedRecord{std::move(*uri), std::move(*cid)};
+}
+
+boost::asio::awaitable<Result<void>> Agent::delete_record(std::string at_uri) {
+    constexpr std::string_view prefix = "at://";
+    const std::string_view uri = at_uri;
+    if (!uri.starts_with(prefix)) {
+        co_return std::unexpected(Error::invalid(fmt::format("not an AT-URI: {:?}", uri)));
+    }
+    const std::string_view rest = uri.substr(prefix.size());
+    const std::size_t first = rest.find('/');
+    const std::size_t second = first == std::string_view::npos ? first : rest.find('/', first + 1);
+    if (second == std::string_view::npos) {
+        co_return std::unexpected(Error::invalid(fmt::format("no record key in {:?}", uri)));
+    }
+    const std::string_view repo = rest.substr(0, first);
+    const std::string_view collection = rest.substr(first + 1, second - first - 1);
+    const std::string_view rkey = rest.substr(second + 1);
+    if (!is_valid_at_identifier(repo)) {
+        co_return std::unexpected(Error::invalid(fmt::format("invalid repository {:?} in {:?}", repo, uri)));
+    }
+    if (!is_valid_nsid(collection)) {
+        co_return std::unexpected(Error::invalid(fmt::format("invalid collection {:?} in {:?}", collection, uri)));
+    }
+    if (!is_valid_record_key(rkey)) {
+        co_return std::unexpected(Error::invalid(fmt::format("invalid record key {:?} in {:?}", rkey, uri)));
+    }
+    bj::object input;
+    input["repo"] = repo;
+    input["collection"] = collection;
+    input["rkey"] = rkey;
+    auto answer = co_await procedure("com.atproto.repo.deleteRecord", std::move(input));
+    if (!answer) co_return std::unexpected(std::move(answer.error()));
+    co_return Result<void>();
 }
 
 }  // namespace atproto

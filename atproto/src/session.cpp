@@ -1,6 +1,9 @@
 #include <atproto/session.hpp>
 
 #include <atproto/json.hpp>
+#include <atproto/syntax.hpp>
+
+#include <fmt/format.h>
 
 namespace atproto {
 
@@ -50,6 +53,10 @@ Result<Session> Session::from_json(const bj::value& value) {
     take(json::string_field(o, "refreshJwt"), s.refresh_jwt);
     take(json::optional_string_field(o, "status"), s.status);
     if (failure) return std::unexpected(std::move(*failure));
+    if (!is_valid_did(s.did)) return std::unexpected(Error::decode(fmt::format("field \"did\": not a DID: {:?}", s.did)));
+    if (!is_valid_handle(s.handle)) {
+        return std::unexpected(Error::decode(fmt::format("field \"handle\": not a handle: {:?}", s.handle)));
+    }
     if (const bj::value* doc = o.if_contains("didDoc"); doc && !doc->is_null()) {
         if (!doc->is_object()) return std::unexpected(Error::decode("field \"didDoc\": expected an object"));
         s.did_doc = doc->get_object();

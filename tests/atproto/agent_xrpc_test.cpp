@@ -436,4 +436,41 @@ TEST(AgentRecords, CreateRecordAnswerWithoutCidIsADecodeError) {
     EXPECT_EQ(created.error().kind, Error::Kind::Decode);
 }
 
+TEST(AgentRecords, DeleteRecordSplitsTheUriAndSendsNothingWhenItIsInvalid) {
+    Service service;
+    auto agent = service.signed_in_agent();
+    const std::string like = service.records.put(alice_did, "app.bsky.feed.like", "3n4tkykvig22u", bj::object{});
+
+    ASSERT_TRUE(run(agent->delete_record(like)));
+    EXPECT_FALSE(service.records.get(like));
+    const auto request = service.server.requests().back();
+    EXPECT_EQ(request.path, "/xrpc/com.atproto.repo.deleteRecord");
+    EXPECT_EQ(bj::parse(request.body),
+              bj::parse(R"({"repo":")" + alice_did + R"(","collection":"app.bsky.feed.like","rkey":"3n4tkykvig22u"})"));
+
+    service.server.clear_requests();
+    const std::vector<std::string> invalid = {
+        "",
+        "did:plc:gs2zlpvk4go3levyavdpnkby/app.bsky.feed.like/3n4tkykvig22u",  // no prefix
+        "https://bsky.app/app.bsky.feed.like/3n4tkykvig22u",
+        "at://did:plc:gs2zlpvk4go3levyavdpnkby",                                // no collection
+        "at://did:plc:gs2zlpvk4go3levyavdpnkby/app.bsky.feed.like",             // no record key
+        "at://did:plc:gs2zlpvk4go3levyavdpnkby/app.bsky.feed.like/",            // empty record key
+        "at://not a repo/app.bsky.feed.like/3n4tkykvig22u",
+        "at://did:plc:gs2zlpvk4go3levyavdpnkby/not-an-nsid/3n4tkykvig22u",
+        "at://did:plc:gs2zlpvk4go3levyavdpnkby/app.bsky.feed.like/a/b",         // the key takes the rest
+        "at://did:plc:gs2zlpvk4go3levyavdpnkby/app.bsky.feed.like/..",
+    };
+    for (const auto& uri : invalid) {
+        SCOPED_TRACE(uri);
+        auto deleted = run(agent->delete_record(uri));
+        ASSERT_FALSE(deleted);
+        EXPECT_EQ(deleted.error().kind, Error::Kind::Invalid);
+    }
+    EXPECT_TRUE(service.server.requests().empty());
+
+    // A handle names the repository as well as a DID does.
+    EXPECT_TRUE(run(agent->delete_record("at://alice.test/app.bsky.feed.like/3n4tkykvig22u")));
+}
+
 }  // namespace

@@ -155,6 +155,10 @@ TEST(SessionFile, EveryBrokenFileIsAnErrorNamingTheFault) {
         {"email not a string", with_session(R"(,"email":false)"), "\"email\""},
         {"didDoc not an object", with_session(R"(,"didDoc":[])"), "\"didDoc\""},
         {"huge nesting", std::string(10000, '['), "invalid JSON"},
+        {"invalid did", R"({"endpoint":"e","session":{"accessJwt":"a","did":"plc:abc","handle":"a.test","refreshJwt":"r"}})",
+         "not a DID"},
+        {"invalid handle", R"({"endpoint":"e","session":{"accessJwt":"a","did":"did:plc:abc","handle":"no_dots","refreshJwt":"r"}})",
+         "not a handle"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

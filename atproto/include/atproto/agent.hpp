@@ -77,6 +77,12 @@ public:
     boost::asio::awaitable<Result<CreatedRecord>> create_record(std::string repo, std::string collection,
                                                                 boost::json::value record);
 
+    // com.atproto.repo.deleteRecord of the record an AT-URI names
+    // ("at://<repo>/<collection>/<rkey>"). A URI without the prefix, with a
+    // part missing or a part that is not valid is an Invalid error, and
+    // nothing is sent.
+    boost::asio::awaitable<Result<void>> delete_record(std::string at_uri);
+
 private:
     struct Call;
     using Flight = SharedResult<Result<void>>;
