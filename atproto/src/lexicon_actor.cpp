@@ -1,0 +1,77 @@
+#include <atproto/lexicon/actor.hpp>
+
+#include "lexicon_read.hpp"
+
+namespace atproto::lexicon::actor {
+
+using detail::Fields;
+namespace json = boost::json;
+
+namespace {
+
+Fields& basic_fields(Fields& fields, ProfileViewBasic& out) {
+    return fields.required("did", out.did)
+        .required("handle", out.handle)
+        .optional("displayName", out.display_name)
+        .optional("avatar", out.avatar)
+        .optional("viewer", out.viewer)
+        .or_default("labels", out.labels)
+        .optional("createdAt", out.created_at);
+}
+
+}  // namespace
+
+Result<ViewerState> ViewerState::from_json(const json::value& v) {
+    ViewerState out;
+    return Fields(v)
+        .optional("muted", out.muted)
+        .optional("blockedBy", out.blocked_by)
+        .optional("blocking", out.blocking)
+        .optional("following", out.following)
+        .optional("followedBy", out.followed_by)
+        .finish(std::move(out));
+}
+
+Result<ProfileViewBasic> ProfileViewBasic::from_json(const json::value& v) {
+    ProfileViewBasic out;
+    Fields fields(v);
+    return basic_fields(fields, out).finish(std::move(out));
+}
+
+Result<ProfileView> ProfileView::from_json(const json::value& v) {
+    ProfileView out;
+    Fields fields(v);
+    return basic_fields(fields, out)
+        .optional("description", out.description)
+        .optional("indexedAt", out.indexed_at)
+        .finish(std::move(out));
+}
+
+Result<SavedFeed> SavedFeed::from_json(const json::value& v) {
+    SavedFeed out;
+    return Fields(v)
+        .required("id", out.id)
+        .required("type", out.type)
+        .required("value", out.value)
+        .required("pinned", out.pinned)
+        .finish(std::move(out));
+}
+
+Result<SavedFeedsPrefV2> SavedFeedsPrefV2::from_json(const json::value& v) {
+    SavedFeedsPrefV2 out;
+    return Fields(v).required("items", out.items).finish(std::move(out));
+}
+
+Result<GetPreferencesOutput> GetPreferencesOutput::from_json(const json::value& v) {
+    GetPreferencesOutput out;
+    return Fields(v).required("preferences", out.preferences).finish(std::move(out));
+}
+
+std::span<const SavedFeed> GetPreferencesOutput::saved_feeds() const {
+    for (auto it = preferences.rbegin(); it != preferences.rend(); ++it) {
+        if (const auto* saved = std::get_if<SavedFeedsPrefV2>(&*it)) return saved->items;
+    }
+    return {};
+}
+
+}  // namespace atproto::lexicon::actor

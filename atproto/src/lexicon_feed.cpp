@@ -1,0 +1,215 @@
+#include <atproto/lexicon/feed.hpp>
+
+#include "lexicon_read.hpp"
+
+namespace atproto::lexicon::feed {
+
+using detail::add_param;
+using detail::Fields;
+namespace json = boost::json;
+
+Result<PostRecord::Reply> PostRecord::Reply::from_json(const json::value& v) {
+    Reply out;
+    return Fields(v).required("root", out.root).required("parent", out.parent).finish(std::move(out));
+}
+
+Result<PostRecord> PostRecord::from_json(const json::value& v) {
+    if (const json::object* object = v.if_object()) {
+        if (const json::value* type = object->if_contains("$type")) {
+            const json::string* name = type->if_string();
+            if (!name || *name != type_id) return std::unexpected(Error::decode("not an app.bsky.feed.post record"));
+        }
+    }
+    PostRecord out;
+    return Fields(v)
+        .required("text", out.text)
+        .required("createdAt", out.created_at)
+        .optional("reply", out.reply)
+        .or_default("langs", out.langs)
+        .finish(std::move(out));
+}
+
+json::value PostRecord::to_json() const {
+    json::object out;
+    out["$type"] = type_id;
+    out["text"] = text;
+    out["createdAt"] = created_at.to_record_string();
+    if (reply) out["reply"] = {{"root", reply->root.to_json()}, {"parent", reply->parent.to_json()}};
+    if (!langs.empty()) {
+        json::array array;
+        for (const auto& lang : langs) array.emplace_back(lang);
+        out["langs"] = std::move(array);
+    }
+    return out;
+}
+
+json::value LikeRecord::to_json() const {
+    json::object out;
+    out["$type"] = type_id;
+    out["subject"] = subject.to_json();
+    out["createdAt"] = created_at.to_record_string();
+    return out;
+}
+
+Result<PostViewerState> PostViewerState::from_json(const json::value& v) {
+    PostViewerState out;
+    return Fields(v)
+        .optional("repost", out.repost)
+        .optional("like", out.like)
+        .optional("threadMuted", out.thread_muted)
+        .optional("replyDisabled", out.reply_disabled)
+        .optional("embeddingDisabled", out.embedding_disabled)
+        .optional("pinned", out.pinned)
+        .finish(std::move(out));
+}
+
+Result<PostView> PostView::from_json(const json::value& v) {
+    PostView out;
+    return Fields(v)
+        .required("uri", out.uri)
+        .required("cid", out.cid)
+        .required("author", out.author)
+        .required("record", out.record)
+        .optional("replyCount", out.reply_count)
+        .optional("repostCount", out.repost_count)
+        .optional("likeCount", out.like_count)
+        .optional("quoteCount", out.quote_count)
+        .required("indexedAt", out.indexed_at)
+        .optional("viewer", out.viewer)
+        .or_default("labels", out.labels)
+        .finish(std::move(out));
+}
+
+Result<NotFoundPost> NotFoundPost::from_json(const json::value& v) {
+    NotFoundPost out;
+    return Fields(v).required("uri", out.uri).required("notFound", out.not_found).finish(std::move(out));
+}
+
+Result<BlockedAuthor> BlockedAuthor::from_json(const json::value& v) {
+    BlockedAuthor out;
+    return Fields(v).required("did", out.did).optional("viewer", out.viewer).finish(std::move(out));
+}
+
+Result<BlockedPost> BlockedPost::from_json(const json::value& v) {
+    BlockedPost out;
+    return Fields(v)
+        .required("uri", out.uri)
+        .required("blocked", out.blocked)
+        .required("author", out.author)
+        .finish(std::move(out));
+}
+
+Result<ReplyRef> ReplyRef::from_json(const json::value& v) {
+    ReplyRef out;
+    return Fields(v)
+        .required("root", out.root)
+        .required("parent", out.parent)
+        .optional("grandparentAuthor", out.grandparent_author)
+        .finish(std::move(out));
+}
+
+Result<ReasonRepost> ReasonRepost::from_json(const json::value& v) {
+    ReasonRepost out;
+    return Fields(v)
+        .required("by", out.by)
+        .optional("uri", out.uri)
+        .optional("cid", out.cid)
+        .required("indexedAt", out.indexed_at)
+        .finish(std::move(out));
+}
+
+Result<ReasonPin> ReasonPin::from_json(const json::value& v) { return Fields(v).finish(ReasonPin{}); }
+
+Result<FeedViewPost> FeedViewPost::from_json(const json::value& v) {
+    FeedViewPost out;
+    return Fields(v)
+        .required("post", out.post)
+        .optional("reply", out.reply)
+        .optional("reason", out.reason)
+        .optional("feedContext", out.feed_context)
+        .finish(std::move(out));
+}
+
+Result<FeedPage> FeedPage::from_json(const json::value& v) {
+    FeedPage out;
+    return Fields(v).required("feed", out.feed).optional("cursor", out.cursor).finish(std::move(out));
+}
+
+Params GetTimeline::to_params() const {
+    Params params;
+    add_param(params, "algorithm", algorithm);
+    add_param(params, "limit", limit);
+    add_param(params, "cursor", cursor);
+    return params;
+}
+
+Params GetFeed::to_params() const {
+    Params params;
+    add_param(params, "feed", feed);
+    add_param(params, "limit", limit);
+    add_param(params, "cursor", cursor);
+    return params;
+}
+
+Params GetListFeed::to_params() const {
+    Params params;
+    add_param(params, "list", list);
+    add_param(params, "limit", limit);
+    add_param(params, "cursor", cursor);
+    return params;
+}
+
+Params GetAuthorFeed::to_params() const {
+    Params params;
+    add_param(params, "actor", actor);
+    add_param(params, "limit", limit);
+    add_param(params, "cursor", cursor);
+    add_param(params, "filter", filter);
+    add_param(params, "includePins", include_pins);
+    return params;
+}
+
+Result<GetPostsOutput> GetPostsOutput::from_json(const json::value& v) {
+    GetPostsOutput out;
+    return Fields(v).required("posts", out.posts).finish(std::move(out));
+}
+
+Params GetPosts::to_params() const {
+    Params params;
+    add_param(params, "uris", uris);
+    return params;
+}
+
+Result<GeneratorView> GeneratorView::from_json(const json::value& v) {
+    GeneratorView out;
+    std::optional<detail::LikeViewer> viewer;
+    auto result = Fields(v)
+                      .required("uri", out.uri)
+                      .required("cid", out.cid)
+                      .required("did", out.did)
+                      .required("creator", out.creator)
+                      .required("displayName", out.display_name)
+                      .optional("description", out.description)
+                      .optional("avatar", out.avatar)
+                      .optional("likeCount", out.like_count)
+                      .optional("acceptsInteractions", out.accepts_interactions)
+                      .or_default("labels", out.labels)
+                      .optional("viewer", viewer)
+                      .required("indexedAt", out.indexed_at)
+                      .finish(std::move(out));
+    if (result && viewer) result->viewer_like = std::move(viewer->like);
+    return result;
+}
+
+Result<GetFeedGeneratorsOutput> GetFeedGeneratorsOutput::from_json(const json::value& v) {
+    GetFeedGeneratorsOutput out;
+    return Fields(v).required("feeds", out.feeds).finish(std::move(out));
+}
+
+Params GetFeedGenerators::to_params() const {
+    Params params;
+    add_param(params, "feeds", feeds);
+    return params;
+}
+
+}  // namespace atproto::lexicon::feed

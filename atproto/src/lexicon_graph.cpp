@@ -1,0 +1,72 @@
+#include <atproto/lexicon/graph.hpp>
+
+#include "lexicon_read.hpp"
+
+namespace atproto::lexicon::graph {
+
+using detail::add_param;
+using detail::Fields;
+namespace json = boost::json;
+
+Result<GetFollowsOutput> GetFollowsOutput::from_json(const json::value& v) {
+    GetFollowsOutput out;
+    return Fields(v)
+        .required("subject", out.subject)
+        .optional("cursor", out.cursor)
+        .required("follows", out.follows)
+        .finish(std::move(out));
+}
+
+Params GetFollows::to_params() const {
+    Params params;
+    add_param(params, "actor", actor);
+    add_param(params, "limit", limit);
+    add_param(params, "cursor", cursor);
+    return params;
+}
+
+Result<ListViewerState> ListViewerState::from_json(const json::value& v) {
+    ListViewerState out;
+    return Fields(v).optional("muted", out.muted).optional("blocked", out.blocked).finish(std::move(out));
+}
+
+Result<ListView> ListView::from_json(const json::value& v) {
+    ListView out;
+    return Fields(v)
+        .required("uri", out.uri)
+        .required("cid", out.cid)
+        .required("creator", out.creator)
+        .required("name", out.name)
+        .required("purpose", out.purpose)
+        .optional("description", out.description)
+        .optional("avatar", out.avatar)
+        .optional("listItemCount", out.list_item_count)
+        .or_default("labels", out.labels)
+        .optional("viewer", out.viewer)
+        .required("indexedAt", out.indexed_at)
+        .finish(std::move(out));
+}
+
+Result<GetListsOutput> GetListsOutput::from_json(const json::value& v) {
+    GetListsOutput out;
+    return Fields(v).optional("cursor", out.cursor).required("lists", out.lists).finish(std::move(out));
+}
+
+Params GetLists::to_params() const {
+    Params params;
+    add_param(params, "actor", actor);
+    add_param(params, "limit", limit);
+    add_param(params, "cursor", cursor);
+    add_param(params, "purposes", purposes);
+    return params;
+}
+
+json::value BlockRecord::to_json() const {
+    json::object out;
+    out["$type"] = type_id;
+    out["subject"] = subject;
+    out["createdAt"] = created_at.to_record_string();
+    return out;
+}
+
+}  // namespace atproto::lexicon::graph

@@ -1,0 +1,179 @@
+#pragma once
+// Reading lexicon types out of JSON values, and writing query parameters.
+//
+// Only the non-throwing accessors of Boost.JSON are used (`if_string` and
+// friends), so odd data gives an error value. A failed read names where it
+// happened: "expected a string (at feed[3].post.author.handle)".
+
+#include <atproto/datetime.hpp>
+#include <atproto/error.hpp>
+#include <atproto/lexicon/decode.hpp>
+#include <atproto/params.hpp>
+
+#include <boost/json.hpp>
+
+#include <concepts>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace atproto::lexicon::detail {
+
+namespace json = boost::json;
+
+// Adds one step to the location of a decoding error: a key, or "[index]".
+void add_path(Error& error, std::string_view key);
+void add_index(Error& error, std::size_t index);
+
+inline Error expected(std::string_view what) { return Error::decode(fmt::format("expected {}", what)); }
+
+// A copy that owns its memory: the source may live in a parse arena.
+inline json::value owned_copy(const json::value& v) { return json::value(v, json::storage_ptr()); }
+
+// One read: nullopt on success, otherwise the error (without location).
+std::optional<Error> read(const json::value& v, std::string& out);
+std::optional<Error> read(const json::value& v, std::int64_t& out);
+std::optional<Error> read(const json::value& v, bool& out);
+std::optional<Error> read(const json::value& v, Datetime& out);
+std::optional<Error> read(const json::value& v, json::value& out);
+std::optional<Error> read(const json::value& v, json::object& out);
+
+template <typename T>
+concept FromJson = requires(const json::value& v) {
+    { T::from_json(v) } -> std::same_as<Result<T>>;
+};
+
+template <FromJson T>
+std::optional<Error> read(const json::value& v, T& out);
+template <typename T>
+std::optional<Error> read(const json::value& v, std::vector<T>& out);
+template <typename... Ts>
+std::optional<Error> read(const json::value& v, std::variant<Ts...>& out);
+
+template <FromJson T>
+std::optional<Error> read(const json::value& v, T& out) {
+    auto decoded = T::from_json(v);
+    if (!decoded) return std::move(decoded.error());
+    out = std::move(*decoded);
+    return std::nullopt;
+}
+
+template <typename T>
+std::optional<Error> read(const json::value& v, std::vector<T>& out) {
+    const json::array* array = v.if_array();
+    if (!array) return expected("an array");
+    out.clear();
+    out.reserve(array->size());
+    for (std::size_t i = 0; i < array->size(); ++i) {
+        if (auto error = read((*array)[i], out.emplace_back())) {
+            add_index(*error, i);
+            return error;
+        }
+    }
+    return std::nullopt;
+}
+
+// An open union: the alternative whose `type_id` equals the member's `$type`,
+// or `Unknown` (last alternative) for any other `$type`, or none.
+template <typename... Ts>
+std::optional<Error> read(const json::value& v, std::variant<Ts...>& out) {
+    const json::object* object = v.if_object();
+    if (!object) return expected("an object");
+    std::string_view type;
+    if (const json::value* t = object->if_contains("$type")) {
+        if (const json::string* s = t->if_string()) type = std::string_view(s->data(), s->size());
+    }
+    std::optional<Error> error;
+    const bool known = ([&]<typename T>() {
+        if constexpr (std::is_same_v<T, Unknown>) {
+            return false;
+        } else {
+            if (type != T::type_id) return false;
+            error = read(v, out.template emplace<T>());
+            return true;
+        }
+    }.template operator()<Ts>() || ...);
+    if (!known) out.template emplace<Unknown>(Unknown{std::string(type), owned_copy(v)});
+    return error;
+}
+
+// The fields of one JSON object, read in turn into a value; the first
+// failure is kept and the rest skipped.
+class Fields {
+public:
+    explicit Fields(const json::value& v) : object_(v.if_object()) {
+        if (!object_) error_ = expected("an object");
+    }
+
+    // Must be present and not null.
+    template <typename T>
+    Fields& required(std::string_view key, T& out) {
+        if (error_) return *this;
+        const json::value* v = object_->if_contains(key);
+        if (!v) {
+            error_ = Error::decode("missing field");
+            add_path(*error_, key);
+        } else {
+            take(key, read(*v, out));
+        }
+        return *this;
+    }
+
+    // Absent and null both leave the value absent.
+    template <typename T>
+    Fields& optional(std::string_view key, std::optional<T>& out) {
+        if (error_) return *this;
+        const json::value* v = object_->if_contains(key);
+        if (v && !v->is_null()) take(key, read(*v, out.emplace()));
+        return *this;
+    }
+
+    // Absent and null both leave `out` as it is (an empty list, false...).
+    template <typename T>
+    Fields& or_default(std::string_view key, T& out) {
+        if (error_) return *this;
+        const json::value* v = object_->if_contains(key);
+        if (v && !v->is_null()) take(key, read(*v, out));
+        return *this;
+    }
+
+    const json::object& object() const { return *object_; }
+    bool ok() const { return !error_; }
+
+    template <typename T>
+    Result<T> finish(T&& value) {
+        if (error_) return std::unexpected(std::move(*error_));
+        return std::forward<T>(value);
+    }
+
+private:
+    void take(std::string_view key, std::optional<Error> error) {
+        if (error) {
+            add_path(*error, key);
+            error_ = std::move(error);
+        }
+    }
+
+    const json::object* object_;
+    std::optional<Error> error_;
+};
+
+// A viewer state that only says whether the account likes the subject.
+struct LikeViewer {
+    std::optional<std::string> like;
+
+    static Result<LikeViewer> from_json(const json::value& v);
+};
+
+// Query parameters: absent optional values send nothing.
+void add_param(Params& params, std::string_view name, std::string_view value);
+void add_param(Params& params, std::string_view name, const std::string& value);
+void add_param(Params& params, std::string_view name, const std::optional<std::string>& value);
+void add_param(Params& params, std::string_view name, std::optional<std::int64_t> value);
+void add_param(Params& params, std::string_view name, std::optional<bool> value);
+void add_param(Params& params, std::string_view name, const std::vector<std::string>& values);
+
+}  // namespace atproto::lexicon::detail

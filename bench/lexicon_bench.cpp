@@ -1,0 +1,88 @@
+// Decoding feed pages into typed views, beside a plain parse of the same
+// bytes: the typed decode (parse included) should stay above 300 MB/s.
+
+#include <atproto/lexicon/feed.hpp>
+
+#include <benchmark/benchmark.h>
+#include <boost/json/monotonic_resource.hpp>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace json = boost::json;
+
+const std::string& timeline_page() {
+    static const std::string body = [] {
+        std::ifstream in(std::string(QUEV_SOURCE_ROOT) + "/tests/fixtures/service/getTimeline.json", std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }();
+    return body;
+}
+
+// `items` feed items taken in turn from the captured timeline, each with its
+// own text, written compactly as the service sends them.
+std::string synthetic_page(std::size_t items) {
+    const json::value captured = json::parse(timeline_page());
+    const json::array& source = captured.at("feed").as_array();
+    json::array feed;
+    for (std::size_t i = 0; i < items; ++i) {
+        json::value item = source[i % source.size()];
+        item.at("post").at("record").at("text") =
+            "post number " + std::to_string(i) + " with some more words to make it look like a real post does";
+        feed.push_back(std::move(item));
+    }
+    return json::serialize(json::object{{"feed", std::move(feed)}, {"cursor", "1797479197839__bafyrei"}});
+}
+
+const std::string& page_of_100() {
+    static const std::string body = synthetic_page(100);
+    return body;
+}
+
+const std::string& page_of_5000() {
+    static const std::string body = synthetic_page(5000);
+    return body;
+}
+
+void plain_parse(benchmark::State& state, const std::string& body) {
+    for (auto _ : state) {
+        json::monotonic_resource arena(body.size() + 1024);
+        json::value v = json::parse(body, &arena);
+        benchmark::DoNotOptimize(v);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+    state.counters["bytes"] = static_cast<double>(body.size());
+}
+
+void typed_decode(benchmark::State& state, const std::string& body) {
+    for (auto _ : state) {
+        auto page = atproto::lexicon::decode<atproto::lexicon::feed::FeedPage>(body);
+        if (!page) state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(page);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+    state.counters["bytes"] = static_cast<double>(body.size());
+}
+
+void BM_PlainParse_Timeline(benchmark::State& state) { plain_parse(state, timeline_page()); }
+void BM_TypedDecode_Timeline(benchmark::State& state) { typed_decode(state, timeline_page()); }
+void BM_PlainParse_Page100(benchmark::State& state) { plain_parse(state, page_of_100()); }
+void BM_TypedDecode_Page100(benchmark::State& state) { typed_decode(state, page_of_100()); }
+void BM_PlainParse_Page5000(benchmark::State& state) { plain_parse(state, page_of_5000()); }
+void BM_TypedDecode_Page5000(benchmark::State& state) { typed_decode(state, page_of_5000()); }
+
+}  // namespace
+
+BENCHMARK(BM_PlainParse_Timeline);
+BENCHMARK(BM_TypedDecode_Timeline);
+BENCHMARK(BM_PlainParse_Page100);
+BENCHMARK(BM_TypedDecode_Page100);
+BENCHMARK(BM_PlainParse_Page5000);
+BENCHMARK(BM_TypedDecode_Page5000);
