@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QFont>
 #include <QFontDatabase>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QImage>
 #include <QTextCharFormat>
 #include <QTextLine>
@@ -289,6 +291,15 @@ std::vector<Run> Paragraph::runs() const {
     return out;
 }
 
+std::vector<std::string> Paragraph::faces() const {
+    std::vector<std::string> out;
+    for (const QGlyphRun& run : impl_->layout.glyphRuns()) {
+        std::string name = run.rawFont().familyName().toStdString();
+        if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(std::move(name));
+    }
+    return out;
+}
+
 Point anchor(const Rectangle& b, Size p, Alignment horizontal, Alignment vertical) {
     auto at = [](Alignment a, float start, float room, float need) {
         switch (a) {
@@ -302,24 +313,31 @@ Point anchor(const Rectangle& b, Size p, Alignment horizontal, Alignment vertica
 
 // ---- cache ----
 
+Key::Key(const Text& t)
+    : width_(t.bounds.width),
+      size_(size_of(t)),
+      line_height_(t.line_height),
+      font_(font_of(t)),
+      horizontal_(t.horizontal),
+      wrapping_(t.wrapping) {
+    if (t.spans.empty()) {
+        content_.assign(t.content);
+    } else {
+        spans_.assign(t.spans.begin(), t.spans.end());
+    }
+}
+
+bool Key::matches(const Text& t) const {
+    return width_ == t.bounds.width && size_ == size_of(t) && line_height_ == t.line_height &&
+           horizontal_ == t.horizontal && wrapping_ == t.wrapping && font_ == font_of(t) &&
+           (t.spans.empty() ? spans_.empty() && content_ == t.content
+                            : std::equal(spans_.begin(), spans_.end(), t.spans.begin(), t.spans.end()));
+}
+
 struct Cache::Entry {
-    std::string content;
-    std::vector<Span> spans;
-    float width = 0;
-    float size = 0;
-    LineHeight line_height;
-    Font font;
-    Alignment horizontal = Alignment::Start;
-    Wrapping wrapping = Wrapping::Word;
+    Key key;
     std::uint64_t used = 0;
     std::shared_ptr<const Paragraph> paragraph;
-
-    bool matches(const Text& t) const {
-        return width == t.bounds.width && size == size_of(t) && line_height == t.line_height &&
-               horizontal == t.horizontal && wrapping == t.wrapping && font == font_of(t) &&
-               (t.spans.empty() ? spans.empty() && content == t.content
-                                : std::equal(spans.begin(), spans.end(), t.spans.begin(), t.spans.end()));
-    }
 };
 
 namespace {
@@ -381,24 +399,14 @@ Cache::~Cache() = default;
 std::shared_ptr<const Paragraph> Cache::get(const Text& t) {
     const std::uint64_t key = hash_of(t);
     auto& slot = entries_[key];
-    if (slot && slot->matches(t)) {
+    if (slot && slot->key.matches(t)) {
         ++stats_.hits;
         slot->used = generation_;
         return slot->paragraph;
     }
     ++stats_.misses;
     auto entry = std::make_unique<Entry>();
-    if (t.spans.empty()) {
-        entry->content.assign(t.content);
-    } else {
-        entry->spans.assign(t.spans.begin(), t.spans.end());
-    }
-    entry->width = t.bounds.width;
-    entry->size = size_of(t);
-    entry->line_height = t.line_height;
-    entry->font = font_of(t);
-    entry->horizontal = t.horizontal;
-    entry->wrapping = t.wrapping;
+    entry->key = Key(t);
     entry->used = generation_;
     entry->paragraph = Paragraph::layout(t);
     slot = std::move(entry);

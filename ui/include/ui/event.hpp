@@ -18,7 +18,7 @@ namespace mouse {
 struct CursorEntered {};
 struct CursorLeft {};
 struct CursorMoved {
-    Point position;
+    Point position{};
 };
 struct ButtonPressed {
     Button button = Button::Left;
@@ -33,20 +33,20 @@ struct WheelScrolled {
 
 namespace keyboard {
 struct KeyPressed {
-    Key key;               // the key without the effect of modifiers ("a" with Shift held)
-    Key modified_key;      // the key with it ("A")
+    Key key{};               // the key without the effect of modifiers ("a" with Shift held)
+    Key modified_key{};      // the key with it ("A")
     Location location = Location::Standard;
-    Modifiers modifiers;
-    std::optional<std::string> text;  // what the press types, if anything
+    Modifiers modifiers{};
+    std::optional<std::string> text{};  // what the press types, if anything
 };
 struct KeyReleased {
-    Key key;
-    Key modified_key;
+    Key key{};
+    Key modified_key{};
     Location location = Location::Standard;
-    Modifiers modifiers;
+    Modifiers modifiers{};
 };
 struct ModifiersChanged {
-    Modifiers modifiers;
+    Modifiers modifiers{};
 };
 }  // namespace keyboard
 
@@ -54,33 +54,33 @@ namespace touch {
 using Finger = std::uint64_t;
 struct FingerPressed {
     Finger id = 0;
-    Point position;
+    Point position{};
 };
 struct FingerMoved {
     Finger id = 0;
-    Point position;
+    Point position{};
 };
 struct FingerLifted {
     Finger id = 0;
-    Point position;
+    Point position{};
 };
 struct FingerLost {
     Finger id = 0;
-    Point position;
+    Point position{};
 };
 }  // namespace touch
 
 namespace window {
 struct Opened {
-    std::optional<Point> position;
-    Size size;
+    std::optional<Point> position{};
+    Size size{};
 };
 struct Closed {};
 struct Moved {
-    Point position;
+    Point position{};
 };
 struct Resized {
-    Size size;
+    Size size{};
 };
 // The window is about to be drawn; widgets store the status they draw here.
 struct RedrawRequested {

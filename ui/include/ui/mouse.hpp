@@ -47,7 +47,7 @@ public:
 
 private:
     constexpr explicit Cursor(Point p) : position_(p) {}
-    std::optional<Point> position_;
+    std::optional<Point> position_{};
 };
 
 // Cursor shapes. `None` means "no opinion": a parent may choose.

@@ -29,13 +29,13 @@ struct Radius {
 struct Border {
     Color color = Color::transparent();
     float width = 0;
-    Radius radius;
+    Radius radius{};
     friend constexpr bool operator==(const Border&, const Border&) = default;
 };
 
 struct ColorStop {
     float offset = 0;  // 0..1 along the gradient line
-    Color color;
+    Color color{};
     friend constexpr bool operator==(ColorStop, ColorStop) = default;
 };
 
@@ -45,7 +45,7 @@ struct ColorStop {
 // colours.
 struct Gradient {
     float angle = 0;
-    std::vector<ColorStop> stops;
+    std::vector<ColorStop> stops{};
 
     Gradient& add_stop(float offset, Color color) {
         stops.push_back({offset, color});
@@ -57,8 +57,8 @@ struct Gradient {
 using Background = std::variant<Color, Gradient>;
 
 struct Quad {
-    Rectangle bounds;
-    Border border;
+    Rectangle bounds{};
+    Border border{};
     // Round the edges to whole device pixels (classic 1-pixel lines stay crisp
     // at any scale).
     bool snap = false;
@@ -82,6 +82,13 @@ public:
 
     // A laid-out paragraph, from this renderer's cache.
     virtual std::shared_ptr<const text::Paragraph> paragraph(const text::Text& text) = 0;
+
+    // The paragraph kept in a widget's state while its inputs stay the same;
+    // otherwise one from the cache, which is then kept.
+    const std::shared_ptr<const text::Paragraph>& paragraph(text::Kept& kept, const text::Text& text) {
+        if (!kept.paragraph || !kept.key.matches(text)) kept = {paragraph(text), text::Key(text)};
+        return kept.paragraph;
+    }
 
     // Lays out (through the cache) and draws in one go.
     void fill_text(const text::Text& text, Point position, Color color, const Rectangle& clip) {

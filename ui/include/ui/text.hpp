@@ -56,7 +56,7 @@ struct Family {
 };
 
 struct Font {
-    Family family;
+    Family family{};
     Weight weight = Weight::Normal;
     Stretch stretch = Stretch::Normal;
     Style style = Style::Normal;
@@ -90,10 +90,10 @@ enum class Wrapping : std::uint8_t { None, Word, Glyph, WordOrGlyph };
 
 // A run of rich text. Unset fields take the paragraph's.
 struct Span {
-    std::string text;
-    std::optional<Font> font;
-    std::optional<float> size;
-    std::optional<Color> color;
+    std::string text{};
+    std::optional<Font> font{};
+    std::optional<float> size{};
+    std::optional<Color> color{};
     bool underline = false;
     bool strikethrough = false;
     friend bool operator==(const Span&, const Span&) = default;
@@ -105,7 +105,7 @@ struct Text {
     std::span<const Span> spans;  // rich text
     Size bounds = Size::unbounded();
     float size = 0;  // 0: the default size
-    LineHeight line_height;
+    LineHeight line_height{};
     const Font* font = nullptr;  // nullptr: the default font
     Alignment horizontal = Alignment::Start;
     Alignment vertical = Alignment::Start;
@@ -115,8 +115,8 @@ struct Text {
 // Where a piece of a paragraph was placed, relative to the paragraph's top-left.
 struct Run {
     std::size_t span = 0;  // 0 for plain text
-    std::string text;
-    Rectangle bounds;
+    std::string text{};
+    Rectangle bounds{};
 };
 
 // A laid-out paragraph. Lines are aligned horizontally inside `min_bounds()`;
@@ -147,6 +147,8 @@ public:
     float line_height() const;
     // Every span's piece on every line, in order.
     std::vector<Run> runs() const;
+    // The family names of the faces the glyphs were taken from.
+    std::vector<std::string> faces() const;
 
     const Impl& impl() const { return *impl_; }
 
@@ -157,6 +159,32 @@ private:
 // The top-left corner at which a paragraph aligned by `horizontal` and
 // `vertical` sits inside `bounds`.
 Point anchor(const Rectangle& bounds, Size paragraph, Alignment horizontal, Alignment vertical);
+
+// The inputs of a paragraph, owned: what decides whether a paragraph laid
+// out earlier serves again.
+class Key {
+public:
+    Key() = default;
+    explicit Key(const Text& text);
+    bool matches(const Text& text) const;
+
+private:
+    std::string content_;
+    std::vector<Span> spans_;
+    float width_ = 0;
+    float size_ = 0;
+    LineHeight line_height_;
+    Font font_;
+    Alignment horizontal_ = Alignment::Start;
+    Wrapping wrapping_ = Wrapping::Word;
+};
+
+// A paragraph kept in a widget's state with the inputs it came from: while
+// they do not change, the widget reuses it without asking the cache.
+struct Kept {
+    std::shared_ptr<const Paragraph> paragraph;
+    Key key;
+};
 
 // Laid-out paragraphs by their inputs. Entries not asked for between two
 // `trim`s are dropped, so a view rebuilt every frame keeps what it shows.
@@ -197,7 +225,7 @@ float default_size();
 // What a request resolves to: a loaded family, and the weight and slant asked
 // of it (synthesized when the face lacks them).
 struct Resolved {
-    std::string family;
+    std::string family{};
     bool bold = false;
     bool italic = false;
     friend bool operator==(const Resolved&, const Resolved&) = default;

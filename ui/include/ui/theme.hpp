@@ -9,34 +9,34 @@
 namespace ui {
 
 struct Palette {
-    Color background;
-    Color text;
-    Color primary;
-    Color success;
-    Color warning;
-    Color danger;
+    Color background{};
+    Color text{};
+    Color primary{};
+    Color success{};
+    Color warning{};
+    Color danger{};
     friend bool operator==(const Palette&, const Palette&) = default;
 };
 
 // One colour in three strengths and the text colour readable on each.
 struct Pair {
-    Color color;
-    Color text;
+    Color color{};
+    Color text{};
     friend bool operator==(const Pair&, const Pair&) = default;
 };
 struct Shades {
-    Pair base;
-    Pair weak;
-    Pair strong;
+    Pair base{};
+    Pair weak{};
+    Pair strong{};
     friend bool operator==(const Shades&, const Shades&) = default;
 };
 struct ExtendedPalette {
-    Shades background;
-    Shades primary;
-    Shades secondary;
-    Shades success;
-    Shades warning;
-    Shades danger;
+    Shades background{};
+    Shades primary{};
+    Shades secondary{};
+    Shades success{};
+    Shades warning{};
+    Shades danger{};
     bool is_dark = false;
 
     // Our fixed rule: weak mixes 40% of the page background into the colour,
@@ -63,9 +63,9 @@ public:
 
 private:
     struct Data {
-        std::string name;
-        Palette palette;
-        ExtendedPalette extended;
+        std::string name{};
+        Palette palette{};
+        ExtendedPalette extended{};
     };
     explicit Theme(std::shared_ptr<const Data> d) : data_(std::move(d)) {}
     std::shared_ptr<const Data> data_;  // shared: themes are copied into every window each frame

@@ -240,7 +240,9 @@ public:
     template <class W>
         requires std::derived_from<std::remove_cvref_t<W>, Widget<Message>>
     Element(W&& widget)  // NOLINT: any widget converts to an element
-        : widget_(std::make_unique<std::remove_cvref_t<W>>(std::forward<W>(widget))) {}
+        // `new` here rather than make_unique: widgets may keep their move
+        // constructor private to this class.
+        : widget_(new std::remove_cvref_t<W>(std::forward<W>(widget))) {}
 
     Widget<Message>& widget() { return *widget_; }
     const Widget<Message>& widget() const { return *widget_; }

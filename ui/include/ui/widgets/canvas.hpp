@@ -11,12 +11,12 @@ namespace ui {
 namespace canvas {
 
 struct Text {
-    std::string content;
-    Point position;  // where the alignment anchors the text; top-left by default
+    std::string content{};
+    Point position{};  // where the alignment anchors the text; top-left by default
     Color color = Color::black();
     float size = 0;  // 0: the default size
     text::LineHeight line_height = text::LineHeight::relative(1.2f);
-    std::optional<Font> font;
+    std::optional<Font> font{};
     Alignment horizontal = Alignment::Start;
     Alignment vertical = Alignment::Start;
 };
@@ -50,7 +50,7 @@ public:
 
 private:
     Renderer& renderer_;
-    Rectangle bounds_;
+    Rectangle bounds_{};
 };
 
 class Program {

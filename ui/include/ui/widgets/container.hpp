@@ -11,9 +11,9 @@
 namespace ui {
 
 struct ContainerStyle {
-    std::optional<Color> text_color;
-    std::optional<Background> background;
-    Border border;
+    std::optional<Color> text_color{};
+    std::optional<Background> background{};
+    Border border{};
     bool snap = false;  // snap the background quad to whole device pixels
 };
 
@@ -22,8 +22,14 @@ inline std::function<ContainerStyle(const Theme&)> background(Background b) {
     return [b = std::move(b)](const Theme&) { return ContainerStyle{std::nullopt, b, {}, false}; };
 }
 
+// Nesting: `Container<M>(Container<M>(x))` would be a move, not a wrap, so the
+// move constructor is private; write `container<M>(container<M>(x))` or wrap
+// the inner one in an `Element` first.
 template <class Message>
 class Container final : public Widget<Message> {
+    friend class Element<Message>;
+    Container(Container&&) = default;
+
 public:
     explicit Container(Element<Message> content) : content_(std::move(content)) {
         const Sizing hint = content_.widget().size_hint();
@@ -82,7 +88,7 @@ public:
     }
 
     std::vector<widget::Tree> children() const override {
-        std::vector<widget::Tree> c;
+        std::vector<widget::Tree> c{};
         c.emplace_back(content_);
         return c;
     }
@@ -113,7 +119,7 @@ private:
     }
 
     Element<Message> content_;
-    std::optional<widget::Id> id_;
+    std::optional<widget::Id> id_{};
     Length width_;
     Length height_;
     Padding padding_;
@@ -122,5 +128,10 @@ private:
     bool clip_ = false;
     std::function<ContainerStyle(const Theme&)> style_;
 };
+
+template <class Message>
+Container<Message> container(Element<Message> content) {
+    return Container<Message>(std::move(content));
+}
 
 }  // namespace ui

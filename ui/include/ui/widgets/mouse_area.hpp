@@ -17,8 +17,12 @@ struct MouseAreaState {
     std::optional<mouse::Click> previous_click;
 };
 
+// As with `Container`, nesting goes through `mouse_area` or an `Element`.
 template <class Message>
 class MouseArea final : public Widget<Message> {
+    friend class Element<Message>;
+    MouseArea(MouseArea&&) = default;
+
 public:
     explicit MouseArea(Element<Message> content) : content_(std::move(content)) {}
 
@@ -123,5 +127,10 @@ private:
     std::optional<Message> on_exit_;
     mouse::Interaction interaction_ = mouse::Interaction::None;
 };
+
+template <class Message>
+MouseArea<Message> mouse_area(Element<Message> content) {
+    return MouseArea<Message>(std::move(content));
+}
 
 }  // namespace ui

@@ -13,7 +13,7 @@ namespace ui {
 
 template <class Link>
 struct LinkSpan : text::Span {
-    std::optional<Link> link;
+    std::optional<Link> link{};
 };
 
 template <class Link>
@@ -75,7 +75,7 @@ public:
     }
 
     struct State {
-        std::shared_ptr<const text::Paragraph> paragraph;
+        text::Kept kept;
         std::optional<std::size_t> span_pressed;
     };
 
@@ -94,14 +94,13 @@ public:
         spec.horizontal = align_x_;
         spec.vertical = align_y_;
         spec.wrapping = wrapping_;
-        auto& state = tree.state.get<State>();
-        state.paragraph = r.paragraph(spec);
-        return Node(narrowed.resolve(width_, height_, state.paragraph->min_bounds()));
+        const auto& paragraph = r.paragraph(tree.state.get<State>().kept, spec);
+        return Node(narrowed.resolve(width_, height_, paragraph->min_bounds()));
     }
 
     void draw(const widget::Tree& tree, Renderer& r, const Theme&, const Style& style, Layout layout, mouse::Cursor,
               const Rectangle& viewport) const override {
-        const auto& paragraph = tree.state.get<State>().paragraph;
+        const auto& paragraph = tree.state.get<State>().kept.paragraph;
         if (!paragraph) return;
         r.fill_paragraph(paragraph, origin(layout, *paragraph), color_.value_or(style.text_color), viewport);
     }
@@ -136,16 +135,17 @@ private:
     }
     std::optional<std::size_t> link_under(const State& state, Layout layout, mouse::Cursor cursor) const {
         const auto position = cursor.position_over(layout.bounds());
-        if (!position || !state.paragraph) return std::nullopt;
-        const auto span = state.paragraph->hit_span(*position - (origin(layout, *state.paragraph) - Point{}));
+        const auto& paragraph = state.kept.paragraph;
+        if (!position || !paragraph) return std::nullopt;
+        const auto span = paragraph->hit_span(*position - (origin(layout, *paragraph) - Point{}));
         if (!span || *span >= spans_.size() || !spans_[*span].link) return std::nullopt;
         return span;
     }
 
-    std::vector<Span> spans_;
+    std::vector<Span> spans_{};
     std::vector<text::Span> plain_;  // what the text system sees
     std::function<Message(Link)> on_link_;
-    std::optional<Font> font_;
+    std::optional<Font> font_{};
     float size_ = 0;
     text::LineHeight line_height_;
     Length width_ = Length::shrink();
@@ -153,7 +153,7 @@ private:
     Alignment align_x_ = Alignment::Start;
     Alignment align_y_ = Alignment::Start;
     text::Wrapping wrapping_ = text::Wrapping::Word;
-    std::optional<Color> color_;
+    std::optional<Color> color_{};
 };
 
 }  // namespace ui

@@ -11,7 +11,7 @@ namespace ui {
 struct RuleStyle {
     Color color = Color::hex(0x808080);
     float width = 1;  // thickness of the line
-    Radius radius;
+    Radius radius{};
     bool snap = true;
 };
 

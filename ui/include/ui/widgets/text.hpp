@@ -10,7 +10,7 @@ namespace ui {
 
 // What a text widget keeps between frames: its laid-out paragraph.
 struct TextState {
-    std::shared_ptr<const text::Paragraph> paragraph;
+    text::Kept kept;
 };
 
 template <class Message>
@@ -44,14 +44,13 @@ public:
         spec.horizontal = align_x_;
         spec.vertical = align_y_;
         spec.wrapping = wrapping_;
-        auto& state = tree.state.get<TextState>();
-        state.paragraph = r.paragraph(spec);
-        return Node(narrowed.resolve(width_, height_, state.paragraph->min_bounds()));
+        const auto& paragraph = r.paragraph(tree.state.get<TextState>().kept, spec);
+        return Node(narrowed.resolve(width_, height_, paragraph->min_bounds()));
     }
 
     void draw(const widget::Tree& tree, Renderer& r, const Theme&, const Style& style, Layout layout, mouse::Cursor,
               const Rectangle& viewport) const override {
-        const auto& paragraph = tree.state.get<TextState>().paragraph;
+        const auto& paragraph = tree.state.get<TextState>().kept.paragraph;
         if (!paragraph) return;
         const Point at = text::anchor(layout.bounds(), paragraph->min_bounds(), align_x_, align_y_);
         r.fill_paragraph(paragraph, at, color_.value_or(style.text_color), viewport);
