@@ -6,6 +6,7 @@
 
 #include <atproto/error.hpp>
 #include <atproto/http.hpp>
+#include <atproto/params.hpp>
 #include <atproto/session.hpp>
 
 #include <boost/asio/awaitable.hpp>
@@ -20,10 +21,6 @@
 #include <vector>
 
 namespace atproto {
-
-// Query parameters in order; a repeated name is an array. Pairs with an empty
-// name are not sent.
-using Params = std::vector<std::pair<std::string, std::string>>;
 
 struct CallOptions {
     // The "atproto-proxy" header for this call (a DID, "#" and a service id);
@@ -66,7 +63,8 @@ public:
     // without a session.
     boost::asio::awaitable<Result<Session>> resume_session(Session session);
 
-    // GET /xrpc/<nsid>?params. The answer's JSON, or null for an empty body.
+    // GET /xrpc/<nsid>?params (pairs with an empty name are left out). The
+    // answer's JSON, or null for an empty body.
     boost::asio::awaitable<Result<boost::json::value>> query(std::string_view nsid, Params params,
                                                              CallOptions options = {});
     // POST /xrpc/<nsid> with `input` as JSON body (no body when `input` is null).

@@ -1,0 +1,88 @@
+#pragma once
+// Typed XRPC calls: a lexicon call value in, its decoded answer out. A
+// failed request and an answer that does not decode are both errors.
+// Chat calls go through the chat service's proxy and reports through the
+// moderation service's; the caller names it (see Settings::chat_proxy).
+
+#include <atproto/agent.hpp>
+#include <atproto/lexicon/actor.hpp>
+#include <atproto/lexicon/call.hpp>
+#include <atproto/lexicon/convo.hpp>
+#include <atproto/lexicon/feed.hpp>
+#include <atproto/lexicon/graph.hpp>
+#include <atproto/lexicon/labeler.hpp>
+#include <atproto/lexicon/moderation.hpp>
+#include <atproto/lexicon/repo.hpp>
+#include <atproto/lexicon/unspecced.hpp>
+
+#include <boost/asio/awaitable.hpp>
+
+#include <string>
+#include <utility>
+
+namespace atproto {
+
+template <lexicon::QueryCall C>
+boost::asio::awaitable<Result<typename C::Output>> call(Agent& agent, C request, CallOptions options = {}) {
+    auto answer = co_await agent.query(C::nsid, request.to_params(), std::move(options));
+    if (!answer) co_return std::unexpected(std::move(answer.error()));
+    co_return C::Output::from_json(*answer);
+}
+
+template <lexicon::ProcedureCall C>
+boost::asio::awaitable<Result<typename C::Output>> call(Agent& agent, C request, CallOptions options = {}) {
+    auto answer = co_await agent.procedure(C::nsid, request.to_json(), std::move(options));
+    if (!answer) co_return std::unexpected(std::move(answer.error()));
+    co_return C::Output::from_json(*answer);
+}
+
+// The service's own calls.
+
+inline auto get_follows(Agent& agent, lexicon::graph::GetFollows request) { return call(agent, std::move(request)); }
+inline auto get_lists(Agent& agent, lexicon::graph::GetLists request) { return call(agent, std::move(request)); }
+inline auto get_preferences(Agent& agent, lexicon::actor::GetPreferences request = {}) {
+    return call(agent, std::move(request));
+}
+inline auto get_feed_generators(Agent& agent, lexicon::feed::GetFeedGenerators request) {
+    return call(agent, std::move(request));
+}
+inline auto get_posts(Agent& agent, lexicon::feed::GetPosts request) { return call(agent, std::move(request)); }
+inline auto get_timeline(Agent& agent, lexicon::feed::GetTimeline request) { return call(agent, std::move(request)); }
+inline auto get_feed(Agent& agent, lexicon::feed::GetFeed request) { return call(agent, std::move(request)); }
+inline auto get_list_feed(Agent& agent, lexicon::feed::GetListFeed request) { return call(agent, std::move(request)); }
+inline auto get_author_feed(Agent& agent, lexicon::feed::GetAuthorFeed request) {
+    return call(agent, std::move(request));
+}
+inline auto get_services(Agent& agent, lexicon::labeler::GetServices request) { return call(agent, std::move(request)); }
+inline auto get_age_assurance_state(Agent& agent, lexicon::unspecced::GetAgeAssuranceState request = {}) {
+    return call(agent, std::move(request));
+}
+
+// Through the moderation service: `proxy` is "<its DID>#atproto_labeler".
+
+inline auto create_report(Agent& agent, lexicon::moderation::CreateReport request, std::string proxy) {
+    return call(agent, std::move(request), {.proxy = std::move(proxy)});
+}
+
+// Through the chat service: `proxy` is "<its DID>#bsky_chat".
+
+inline auto list_convos(Agent& agent, lexicon::convo::ListConvos request, std::string proxy) {
+    return call(agent, std::move(request), {.proxy = std::move(proxy)});
+}
+inline auto get_convo(Agent& agent, lexicon::convo::GetConvo request, std::string proxy) {
+    return call(agent, std::move(request), {.proxy = std::move(proxy)});
+}
+inline auto get_convo_for_members(Agent& agent, lexicon::convo::GetConvoForMembers request, std::string proxy) {
+    return call(agent, std::move(request), {.proxy = std::move(proxy)});
+}
+inline auto get_messages(Agent& agent, lexicon::convo::GetMessages request, std::string proxy) {
+    return call(agent, std::move(request), {.proxy = std::move(proxy)});
+}
+inline auto send_message(Agent& agent, lexicon::convo::SendMessage request, std::string proxy) {
+    return call(agent, std::move(request), {.proxy = std::move(proxy)});
+}
+inline auto update_read(Agent& agent, lexicon::convo::UpdateRead request, std::string proxy) {
+    return call(agent, std::move(request), {.proxy = std::move(proxy)});
+}
+
+}  // namespace atproto
