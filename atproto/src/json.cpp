@@ -151,6 +151,13 @@ void write(std::string& out, const bj::value& value, int depth) {
     }
 }
 
+// Deep enough for the service's nested views (threads, quoted posts).
+bj::parse_options options() {
+    bj::parse_options o;
+    o.max_depth = 64;
+    return o;
+}
+
 Error field_error(std::string_view key, std::string_view expected) {
     return Error::decode(fmt::format("field {:?}: expected {}", key, expected));
 }
@@ -158,7 +165,7 @@ Error field_error(std::string_view key, std::string_view expected) {
 }  // namespace
 
 Result<bj::value> parse_strict(std::string_view text) {
-    bj::basic_parser<StrictHandler> parser(bj::parse_options{});
+    bj::basic_parser<StrictHandler> parser(options());
     parser.handler().stack.reset();
     bj::error_code ec;
     const std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
@@ -176,7 +183,7 @@ Result<bj::value> parse_strict(std::string_view text) {
 
 Result<bj::value> parse(std::string_view text) {
     bj::error_code ec;
-    bj::value value = bj::parse(bj::string_view(text.data(), text.size()), ec);
+    bj::value value = bj::parse(bj::string_view(text.data(), text.size()), ec, {}, options());
     if (ec) {
         return std::unexpected(Error::decode(fmt::format("invalid JSON: {}", ec.message())));
     }

@@ -199,7 +199,7 @@ TEST(AgentRequests, AnswersAndErrorBodiesDecodeIntoValuesOrErrors) {
 TEST(AgentRequests, MalformedSuccessfulAnswersAreDecodeErrorsNotCrashes) {
     fake_service::Server server;
     const std::vector<std::string> bodies = {
-        "not json", "{\"a\":", "{\"a\":1} trailing", std::string("{\"t\":\"\xff\xfe\"}"), std::string(100, '[')};
+        "not json", "{\"a\":", "{\"a\":1} trailing", std::string("{\"t\":\"\xff\xfe\"}"), std::string(65, '[') + std::string(65, ']')};
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         SCOPED_TRACE(i);
         server.http().Get(fake_service::xrpc_path("com.example.bad" + std::to_string(i)),
@@ -211,6 +211,18 @@ TEST(AgentRequests, MalformedSuccessfulAnswersAreDecodeErrorsNotCrashes) {
         ASSERT_FALSE(answer);
         EXPECT_EQ(answer.error().kind, Error::Kind::Decode);
     }
+}
+
+TEST(AgentRequests, DeeplyNestedAnswersDecode) {
+    fake_service::Server server;
+    std::string body = "1";
+    for (int i = 0; i < 60; ++i) body = R"({"parent":)" + body + "}";
+    server.http().Get(fake_service::xrpc_path("com.example.deep"), [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(body, "application/json");
+    });
+    Agent agent(Config{.endpoint = server.url()});
+    auto answer = run(agent.query("com.example.deep", {}));
+    ASSERT_TRUE(answer) << fmt::format("{}", answer.error());
 }
 
 TEST(AgentRequests, HugeNumbersDoNotBreakDecoding) {

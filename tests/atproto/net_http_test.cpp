@@ -67,6 +67,18 @@ TEST(HttpTransport, SendsMethodHeadersAndBodyAndReadsHeadersWhateverTheirCase) {
     EXPECT_EQ(request.body, body);
 }
 
+TEST(HttpTransport, SequentialRequestsReuseTheConnection) {
+    fake_service::Server server;
+    server.http().Get("/port", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(std::to_string(req.remote_port), "text/plain");
+    });
+    Client client;
+    auto first = run(client.send(Request{.url = server.url() + "/port"}));
+    auto second = run(client.send(Request{.url = server.url() + "/port"}));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->body, second->body);  // the same client port: the same connection
+}
+
 TEST(HttpTransport, EmptyPostAndErrorStatusesAreAnswersNotFailures) {
     fake_service::Server server;
     server.http().Post("/empty", [](const httplib::Request& req, httplib::Response& res) {
