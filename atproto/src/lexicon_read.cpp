@@ -4,11 +4,13 @@
 #include <boost/json/parser.hpp>
 
 #include <exception>
+#include <vector>
 
 namespace atproto::lexicon::detail {
 namespace {
 
 constexpr std::string_view path_marker = " (at ";
+constexpr std::size_t max_kept_buffer = 4 << 20;
 
 // Puts `step` in front of the error's location, starting one if needed.
 void prepend(Error& error, std::string_view step, bool is_index) {
@@ -110,7 +112,14 @@ Result<void> parse_and(std::string_view body, const std::function<Result<void>(c
             options.max_depth = 64;
             return json::parser(json::storage_ptr(), options);
         }();
-        json::monotonic_resource arena(body.size() + 1024);
+        // The arena starts in a buffer kept by the thread, so a steady stream
+        // of pages does not map (and fault in) fresh memory for every one.
+        thread_local std::vector<unsigned char> buffer;
+        const std::size_t wanted = 2 * body.size() + 4096;
+        if (buffer.size() < wanted && wanted <= max_kept_buffer) buffer.resize(wanted);
+        json::monotonic_resource arena = buffer.size() >= wanted
+                                             ? json::monotonic_resource(buffer.data(), buffer.size())
+                                             : json::monotonic_resource(wanted);
         parser.reset(json::storage_ptr(&arena));
         struct Detach {
             json::parser& p;

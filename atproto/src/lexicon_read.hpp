@@ -112,7 +112,7 @@ public:
     template <typename T>
     Fields& required(std::string_view key, T& out) {
         if (error_) return *this;
-        const json::value* v = object_->if_contains(key);
+        const json::value* v = find(key);
         if (!v) {
             error_ = Error::decode("missing field");
             add_path(*error_, key);
@@ -126,7 +126,7 @@ public:
     template <typename T>
     Fields& optional(std::string_view key, std::optional<T>& out) {
         if (error_) return *this;
-        const json::value* v = object_->if_contains(key);
+        const json::value* v = find(key);
         if (v && !v->is_null()) take(key, read(*v, out.emplace()));
         return *this;
     }
@@ -135,7 +135,7 @@ public:
     template <typename T>
     Fields& or_default(std::string_view key, T& out) {
         if (error_) return *this;
-        const json::value* v = object_->if_contains(key);
+        const json::value* v = find(key);
         if (v && !v->is_null()) take(key, read(*v, out));
         return *this;
     }
@@ -150,6 +150,24 @@ public:
     }
 
 private:
+    // The service writes the fields of a view in a steady order, and they
+    // are read in much the same order: the search starts after the last
+    // field found, so most lookups compare one key.
+    const json::value* find(std::string_view key) {
+        const std::size_t n = object_->size();
+        const json::key_value_pair* members = object_->begin();
+        for (std::size_t k = 0; k < n; ++k) {
+            std::size_t i = next_ + k;
+            if (i >= n) i -= n;
+            const auto name = members[i].key();
+            if (name.size() == key.size() && std::string_view(name.data(), name.size()) == key) {
+                next_ = i + 1;
+                return &members[i].value();
+            }
+        }
+        return nullptr;
+    }
+
     void take(std::string_view key, std::optional<Error> error) {
         if (error) {
             add_path(*error, key);
@@ -158,6 +176,7 @@ private:
     }
 
     const json::object* object_;
+    std::size_t next_ = 0;
     std::optional<Error> error_;
 };
 

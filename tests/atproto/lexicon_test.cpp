@@ -334,3 +334,37 @@ TEST(Lexicon, QueryParameters) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pages of every size decode the same way, one after another on one thread
+// (the parse arena is kept between calls up to a size, and allocated beyond).
+TEST(Lexicon, PagesOfAnySizeInTurn) {
+    const auto page_of = [](std::size_t items) {
+        std::string body = R"({"cursor": "next", "feed": [)";
+        for (std::size_t i = 0; i < items; ++i) {
+            if (i > 0) body += ',';
+            body += R"({"post": {"uri": "at://did:plc:bob/app.bsky.feed.post/)" + std::to_string(i) +
+                    R"(", "cid": "bafy", "author": {"did": "did:plc:bob", "handle": "bob.test"},
+                      "record": {"$type": "app.bsky.feed.post", "text": "post )" + std::to_string(i) + R"(",
+                                 "createdAt": "2024-01-01T00:00:00Z"},
+                      "indexedAt": "2024-01-01T00:00:00Z", "likeCount": )" + std::to_string(i) + "}}";
+        }
+        return body + "]}";
+    };
+    for (const std::size_t items : {std::size_t{0}, std::size_t{1}, std::size_t{8000}, std::size_t{3}, std::size_t{2000}}) {
+        SCOPED_TRACE(items);
+        const std::string body = page_of(items);
+        const auto page = atproto::lexicon::decode<atproto::lexicon::feed::FeedPage>(body);
+        ASSERT_TRUE(page) << fmt::format("{}", page.error());
+        ASSERT_EQ(page->feed.size(), items);
+        EXPECT_EQ(page->cursor, "next");
+        if (items > 0) {
+            const auto& last = page->feed.back().post;
+            EXPECT_EQ(last.like_count, static_cast<std::int64_t>(items - 1));
+            EXPECT_EQ(last.post_record()->text, "post " + std::to_string(items - 1));
+        }
+    }
+}
+
+}  // namespace
