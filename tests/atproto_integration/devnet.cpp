@@ -1,7 +1,5 @@
 #include "devnet.hpp"
 
-#include "../atproto/net_run.hpp"
-
 #include <atproto/json.hpp>
 
 #include <boost/json/serialize.hpp>
@@ -44,7 +42,6 @@ Network load() {
         .pds_url = field(*info, {"pds", "url"}),
         .pds_did = field(*info, {"pds", "did"}),
         .jwt_secret = field(*info, {"pds", "jwtSecret"}),
-        .appview_did = field(*info, {"appview", "did"}),
         .moderation_did = field(*info, {"moderation", "did"}),
         .control_url = field(*info, {"control", "url"}),
         .handle_domain = field(*info, {"handleDomain"}),
@@ -66,19 +63,23 @@ std::string base64url(std::string_view bytes) {
 
 }  // namespace
 
-boost::json::value at(const boost::json::value& answer, std::string_view pointer) {
-    boost::system::error_code ec;
-    const bj::value* found = answer.find_pointer(pointer, ec);
-    return found ? *found : bj::value(nullptr);
-}
-
-std::string rkey_of(std::string_view uri) {
-    return std::string(uri.substr(uri.rfind('/') + 1));
-}
-
 const Network& Network::get() {
     static const Network network = load();
     return network;
+}
+
+const atproto::Settings& settings() {
+    static const atproto::Settings settings = [] {
+        const Network& net = Network::get();
+        auto read = atproto::Settings::from_lookup([&](std::string_view name) -> std::optional<std::string> {
+            if (name == "QUEV_SERVICE_URL") return net.pds_url;
+            if (name == "QUEV_MODERATION_SERVICE_DID") return net.moderation_did;
+            return std::nullopt;
+        });
+        if (!read) throw std::runtime_error(fmt::format("settings for the network: {}", read.error()));
+        return *read;
+    }();
+    return settings;
 }
 
 Account create_account() {
@@ -88,7 +89,7 @@ Account create_account() {
     const std::string name = fmt::format("t{:010x}", random() & 0xff'ffff'ffffULL);
     Account account{.handle = name + net.handle_domain, .password = "pw-" + name, .session = {}};
 
-    atproto::Agent agent(atproto::Config{.endpoint = net.pds_url});
+    atproto::Agent agent(atproto::Config{.endpoint = settings().service_url});
     auto answer = net_test::run(agent.procedure(
         "com.atproto.server.createAccount",
         bj::object{{"handle", account.handle}, {"email", name + "@mail.test"}, {"password", account.password}}));
@@ -99,9 +100,9 @@ Account create_account() {
     return account;
 }
 
-std::unique_ptr<atproto::Agent> agent_of(const Account& account) {
+std::unique_ptr<atproto::Agent> agent_with(atproto::Session session) {
     return std::make_unique<atproto::Agent>(
-        atproto::Config{.endpoint = Network::get().pds_url, .session = account.session});
+        atproto::Config{.endpoint = settings().service_url, .session = std::move(session)});
 }
 
 void catch_up() {

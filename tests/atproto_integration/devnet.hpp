@@ -3,15 +3,18 @@
 // tests/integration/start.sh describes it in the file named by
 // $QUEV_DEVNET_INFO, and the few things every test does with it.
 
+#include "../atproto/net_run.hpp"
+
 #include <atproto/agent.hpp>
+#include <atproto/lexicon/call.hpp>
 #include <atproto/session.hpp>
+#include <atproto/settings.hpp>
 
 #include <boost/json/value.hpp>
 #include <fmt/format.h>
 
 #include <memory>
 #include <string>
-#include <string_view>
 
 namespace devnet {
 
@@ -19,7 +22,6 @@ struct Network {
     std::string pds_url;
     std::string pds_did;
     std::string jwt_secret;  // the PDS's token key: lets a test mint an expired token
-    std::string appview_did;
     std::string moderation_did;
     std::string control_url;
     std::string handle_domain;  // ".test"
@@ -27,6 +29,10 @@ struct Network {
     // Read once; a missing or broken file fails the test that asked.
     static const Network& get();
 };
+
+// The client's settings for this network, given as the environment would
+// give them (QUEV_SERVICE_URL, QUEV_MODERATION_SERVICE_DID).
+const atproto::Settings& settings();
 
 struct Account {
     std::string handle;
@@ -38,8 +44,8 @@ struct Account {
 // no other test run uses.
 Account create_account();
 
-// An agent at the PDS holding the account's session.
-std::unique_ptr<atproto::Agent> agent_of(const Account& account);
+// An agent at the service URL holding the session.
+std::unique_ptr<atproto::Agent> agent_with(atproto::Session session);
 
 // Returns once the AppView and the moderation service have taken in every
 // record written so far.
@@ -49,12 +55,20 @@ void catch_up();
 // minute ago: what a session holds after two idle hours.
 std::string expired_access_token(const std::string& did);
 
-// The value at a JSON pointer ("/feed/0/post/uri") in an answer, or null
-// when there is none, so a test can compare without throwing.
-boost::json::value at(const boost::json::value& answer, std::string_view pointer);
+// Typed calls: the answer decoded as the call's output.
+template <atproto::lexicon::QueryCall C>
+atproto::Result<typename C::Output> call(atproto::Agent& agent, const C& c, atproto::CallOptions options = {}) {
+    auto answer = net_test::run(agent.query(C::nsid, c.to_params(), std::move(options)));
+    if (!answer) return std::unexpected(std::move(answer.error()));
+    return C::Output::from_json(*answer);
+}
 
-// The record key of an AT-URI (its last segment).
-std::string rkey_of(std::string_view uri);
+template <atproto::lexicon::ProcedureCall C>
+atproto::Result<typename C::Output> call(atproto::Agent& agent, const C& c, atproto::CallOptions options = {}) {
+    auto answer = net_test::run(agent.procedure(C::nsid, c.to_json(), std::move(options)));
+    if (!answer) return std::unexpected(std::move(answer.error()));
+    return C::Output::from_json(*answer);
+}
 
 // For assertion messages: the error of a failed result.
 template <typename T>

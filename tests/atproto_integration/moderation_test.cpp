@@ -1,87 +1,111 @@
 // The moderation service of the local network: its labeler record as the
 // AppView shows it, reports sent to it through the PDS's service proxy, and
-// the preferences that name it.
+// the preferences the client reads.
 
 #include "devnet.hpp"
 
-#include "../atproto/net_run.hpp"
-
 #include <atproto/agent.hpp>
+#include <atproto/datetime.hpp>
+#include <atproto/lexicon/actor.hpp>
+#include <atproto/lexicon/feed.hpp>
+#include <atproto/lexicon/labeler.hpp>
+#include <atproto/lexicon/moderation.hpp>
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
+#include <variant>
+
 namespace {
 
 namespace bj = boost::json;
-using devnet::at;
+namespace lex = atproto::lexicon;
+using devnet::call;
 using devnet::error_of;
 using net_test::run;
 
 TEST(NetworkModeration, LabelerServiceIsDescribed) {
-    const auto& net = devnet::Network::get();
-    const auto agent = devnet::agent_of(devnet::create_account());
-    auto services = run(agent->query("app.bsky.labeler.getServices",
-                                     {{"dids", net.moderation_did}, {"detailed", "true"}}));
+    const auto& moderation_did = devnet::settings().moderation_service_did;
+    const auto agent = devnet::agent_with(devnet::create_account().session);
+
+    auto services = call(*agent, lex::labeler::GetServices{.dids = {moderation_did}, .detailed = true});
     ASSERT_TRUE(services) << error_of(services);
-    EXPECT_EQ(at(*services, "/views/0/$type"), bj::value("app.bsky.labeler.defs#labelerViewDetailed")) << *services;
-    EXPECT_EQ(at(*services, "/views/0/creator/did"), bj::value(net.moderation_did));
-    EXPECT_TRUE(at(*services, "/views/0/policies/labelValues").is_array());
-    EXPECT_EQ(at(*services, "/views/1"), bj::value(nullptr));
+    ASSERT_EQ(services->views.size(), 1u);
+    const auto* detailed = std::get_if<lex::labeler::LabelerViewDetailed>(&services->views[0]);
+    ASSERT_NE(detailed, nullptr) << "views[0] is variant " << services->views[0].index();
+    EXPECT_EQ(detailed->creator.did, moderation_did);
+    EXPECT_FALSE(detailed->policies.label_values.empty());
+
+    auto plain = call(*agent, lex::labeler::GetServices{.dids = {moderation_did}});
+    ASSERT_TRUE(plain) << error_of(plain);
+    ASSERT_EQ(plain->views.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<lex::labeler::LabelerView>(plain->views[0]));
 }
 
 TEST(NetworkModeration, ReportsGoThroughTheServiceProxy) {
-    const auto& net = devnet::Network::get();
-    const auto reporter = devnet::create_account();
-    const auto reported = devnet::create_account();
-    const auto agent = devnet::agent_of(reporter);
-    const bj::object report{{"reasonType", "com.atproto.moderation.defs#reasonSpam"},
-                            {"reason", "sends the same reply everywhere"},
-                            {"subject", bj::object{{"$type", "com.atproto.admin.defs#repoRef"},
-                                                   {"did", reported.session.did}}}};
+    const auto reporter = devnet::agent_with(devnet::create_account().session);
+    const auto author_account = devnet::create_account();
+    const auto author = devnet::agent_with(author_account.session);
+    auto post = run(author->create_record(
+        author_account.session.did, "app.bsky.feed.post",
+        lex::feed::PostRecord{.text = "buy now", .created_at = atproto::Datetime::now()}.to_json()));
+    ASSERT_TRUE(post) << error_of(post);
+    devnet::catch_up();
 
-    auto sent = run(agent->procedure("com.atproto.moderation.createReport", report,
-                                     {.proxy = net.moderation_did + "#atproto_labeler"}));
+    const lex::moderation::CreateReport report{.reason_type = "com.atproto.moderation.defs#reasonSpam",
+                                               .reason = "the same reply everywhere",
+                                               .subject = {.uri = post->uri, .cid = post->cid}};
+    auto sent = call(*reporter, report, {.proxy = devnet::settings().moderation_proxy()});
     ASSERT_TRUE(sent) << error_of(sent);
-    EXPECT_TRUE(at(*sent, "/id").is_int64()) << *sent;
-    EXPECT_EQ(at(*sent, "/reportedBy"), bj::value(reporter.session.did));
-    EXPECT_EQ(at(*sent, "/subject/did"), bj::value(reported.session.did));
-    EXPECT_EQ(at(*sent, "/reasonType"), bj::value("com.atproto.moderation.defs#reasonSpam"));
+    EXPECT_GT(sent->id, 0);
+    EXPECT_EQ(sent->reported_by, reporter->did());
+    EXPECT_EQ(sent->reason_type, report.reason_type);
+    EXPECT_EQ(sent->reason, report.reason);
+    EXPECT_EQ(sent->subject.at("uri"), bj::value(post->uri));
 
     // The header is honoured: a service the DID does not offer, or a DID
     // nobody has, is refused rather than sent elsewhere.
-    for (const std::string& proxy : {net.moderation_did + "#atproto_nothing",
-                                    std::string("did:plc:aaaaaaaaaaaaaaaaaaaaaaaa#atproto_labeler")}) {
+    const std::string refused_proxies[] = {devnet::settings().moderation_service_did + "#atproto_nothing",
+                                           "did:plc:aaaaaaaaaaaaaaaaaaaaaaaa#atproto_labeler"};
+    for (const auto& proxy : refused_proxies) {
         SCOPED_TRACE(proxy);
-        auto refused = run(agent->procedure("com.atproto.moderation.createReport", report, {.proxy = proxy}));
+        auto refused = call(*reporter, report, {.proxy = proxy});
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error().kind, atproto::Error::Kind::Http) << error_of(refused);
         EXPECT_EQ(refused.error().status, 400) << error_of(refused);
     }
 }
 
-TEST(NetworkModeration, PreferencesKeepTheLabelersAndContentSettings) {
-    const auto& net = devnet::Network::get();
-    const auto agent = devnet::agent_of(devnet::create_account());
+TEST(NetworkModeration, PreferencesAsTheClientReadsThem) {
+    const auto& moderation_did = devnet::settings().moderation_service_did;
+    const auto agent = devnet::agent_with(devnet::create_account().session);
 
-    auto initial = run(agent->query("app.bsky.actor.getPreferences", {}));
+    auto initial = call(*agent, lex::actor::GetPreferences{});
     ASSERT_TRUE(initial) << error_of(initial);
-    EXPECT_TRUE(at(*initial, "/preferences").is_array()) << *initial;
+    EXPECT_TRUE(initial->saved_feeds().empty());
 
     const bj::array preferences{
         bj::object{{"$type", "app.bsky.actor.defs#adultContentPref"}, {"enabled", false}},
+        bj::object{{"$type", "app.bsky.actor.defs#savedFeedsPrefV2"},
+                   {"items", bj::array{bj::object{{"id", "t1"}, {"type", "timeline"}, {"value", "following"},
+                                                  {"pinned", true}}}}},
         bj::object{{"$type", "app.bsky.actor.defs#labelersPref"},
-                   {"labelers", bj::array{bj::object{{"did", net.moderation_did}}}}},
-        bj::object{{"$type", "app.bsky.actor.defs#contentLabelPref"},
-                   {"labelerDid", net.moderation_did},
-                   {"label", "spam"},
-                   {"visibility", "hide"}},
+                   {"labelers", bj::array{bj::object{{"did", moderation_did}}}}},
     };
     auto put = run(agent->procedure("app.bsky.actor.putPreferences", bj::object{{"preferences", preferences}}));
     ASSERT_TRUE(put) << error_of(put);
-    auto stored = run(agent->query("app.bsky.actor.getPreferences", {}));
+
+    auto stored = call(*agent, lex::actor::GetPreferences{});
     ASSERT_TRUE(stored) << error_of(stored);
-    EXPECT_EQ(at(*stored, "/preferences"), bj::value(preferences));
+    const lex::actor::SavedFeed timeline{.id = "t1", .type = "timeline", .value = "following", .pinned = true};
+    ASSERT_EQ(stored->saved_feeds().size(), 1u);
+    EXPECT_EQ(stored->saved_feeds()[0], timeline);
+    // The kinds the client does not read come back whole, in order.
+    ASSERT_EQ(stored->preferences.size(), 3u);
+    const auto* labelers = std::get_if<lex::Unknown>(&stored->preferences[2]);
+    ASSERT_NE(labelers, nullptr);
+    EXPECT_EQ(labelers->type, "app.bsky.actor.defs#labelersPref");
+    EXPECT_EQ(labelers->value, preferences[2]);
 }
 
 }  // namespace

@@ -3,9 +3,10 @@
 
 #include "devnet.hpp"
 
-#include "../atproto/net_run.hpp"
-
 #include <atproto/agent.hpp>
+#include <atproto/datetime.hpp>
+#include <atproto/lexicon/feed.hpp>
+#include <atproto/lexicon/graph.hpp>
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
@@ -13,86 +14,93 @@
 namespace {
 
 namespace bj = boost::json;
-using atproto::Agent;
-using devnet::at;
+namespace lex = atproto::lexicon;
+using atproto::Datetime;
+using devnet::call;
 using devnet::error_of;
 using net_test::run;
 
-bj::value query(Agent& agent, std::string_view nsid, atproto::Params params) {
-    auto answer = run(agent.query(nsid, std::move(params)));
-    EXPECT_TRUE(answer) << nsid << ": " << error_of(answer);
-    return answer ? *answer : bj::value(nullptr);
-}
-
-void delete_record(Agent& agent, std::string_view collection, std::string_view uri) {
-    auto deleted = run(agent.procedure("com.atproto.repo.deleteRecord",
-                                       bj::object{{"repo", *agent.did()},
-                                                  {"collection", collection},
-                                                  {"rkey", devnet::rkey_of(uri)}}));
-    ASSERT_TRUE(deleted) << error_of(deleted);
-}
-
-std::string now() { return "2026-01-02T03:04:05.678Z"; }
+const std::string greeting = "hello from the local network \xF0\x9F\x91\x8B";
 
 TEST(NetworkRecords, PostFollowLikeAndDeleteAsTheAppViewShowsThem) {
     const auto alice_account = devnet::create_account();
     const auto bob_account = devnet::create_account();
-    const auto alice = devnet::agent_of(alice_account);
-    const auto bob = devnet::agent_of(bob_account);
+    const auto alice = devnet::agent_with(alice_account.session);
+    const auto bob = devnet::agent_with(bob_account.session);
     const std::string alice_did = alice_account.session.did;
+    const std::string bob_did = bob_account.session.did;
 
-    auto post = run(alice->create_record(alice_did, "app.bsky.feed.post",
-                                         bj::object{{"$type", "app.bsky.feed.post"},
-                                                    {"text", "hello from the local network \xF0\x9F\x91\x8B"},
-                                                    {"createdAt", now()}}));
+    auto post = run(alice->create_record(
+        alice_did, "app.bsky.feed.post", lex::feed::PostRecord{.text = greeting, .created_at = Datetime::now()}.to_json()));
     ASSERT_TRUE(post) << error_of(post);
     EXPECT_TRUE(post->uri.starts_with("at://" + alice_did + "/app.bsky.feed.post/")) << post->uri;
-    auto follow = run(bob->create_record(bob_account.session.did, "app.bsky.graph.follow",
+    // No typed follow record: the client never follows anyone.
+    auto follow = run(bob->create_record(bob_did, "app.bsky.graph.follow",
                                          bj::object{{"$type", "app.bsky.graph.follow"},
                                                     {"subject", alice_did},
-                                                    {"createdAt", now()}}));
+                                                    {"createdAt", Datetime::now().to_record_string()}}));
     ASSERT_TRUE(follow) << error_of(follow);
-    auto like = run(bob->create_record(bob_account.session.did, "app.bsky.feed.like",
-                                       bj::object{{"$type", "app.bsky.feed.like"},
-                                                  {"subject", bj::object{{"uri", post->uri}, {"cid", post->cid}}},
-                                                  {"createdAt", now()}}));
+    const lex::repo::StrongRef post_ref{.uri = post->uri, .cid = post->cid};
+    auto like = run(bob->create_record(
+        bob_did, "app.bsky.feed.like", lex::feed::LikeRecord{.subject = post_ref, .created_at = Datetime::now()}.to_json()));
     ASSERT_TRUE(like) << error_of(like);
     devnet::catch_up();
 
-    const auto timeline = query(*bob, "app.bsky.feed.getTimeline", {{"limit", "10"}});
-    EXPECT_EQ(at(timeline, "/feed/0/post/uri"), bj::value(post->uri)) << timeline;
-    EXPECT_EQ(at(timeline, "/feed/0/post/record/text"), bj::value("hello from the local network \xF0\x9F\x91\x8B"));
+    auto timeline = call(*bob, lex::feed::GetTimeline{.limit = 10});
+    ASSERT_TRUE(timeline) << error_of(timeline);
+    ASSERT_EQ(timeline->feed.size(), 1u);
+    EXPECT_EQ(timeline->feed[0].post.uri, post->uri);
+    EXPECT_EQ(timeline->feed[0].post.author.handle, alice_account.handle);
+    auto record = timeline->feed[0].post.post_record();
+    ASSERT_TRUE(record) << error_of(record);
+    EXPECT_EQ(record->text, greeting);
 
-    const auto posts = query(*bob, "app.bsky.feed.getPosts", {{"uris", post->uri}});
-    EXPECT_EQ(at(posts, "/posts/0/likeCount"), bj::value(1)) << posts;
-    EXPECT_EQ(at(posts, "/posts/0/viewer/like"), bj::value(like->uri));
-    EXPECT_EQ(at(posts, "/posts/0/author/did"), bj::value(alice_did));
+    auto posts = call(*bob, lex::feed::GetPosts{.uris = {post->uri}});
+    ASSERT_TRUE(posts) << error_of(posts);
+    ASSERT_EQ(posts->posts.size(), 1u);
+    EXPECT_EQ(posts->posts[0].like_count, 1);
+    ASSERT_TRUE(posts->posts[0].viewer);
+    EXPECT_EQ(posts->posts[0].viewer->like, like->uri);
+    EXPECT_EQ(posts->posts[0].author.did, alice_did);
 
-    const auto follows = query(*bob, "app.bsky.graph.getFollows", {{"actor", bob_account.handle}});
-    EXPECT_EQ(at(follows, "/follows/0/did"), bj::value(alice_did)) << follows;
-    EXPECT_EQ(at(follows, "/follows/0/viewer/following"), bj::value(follow->uri));
-    EXPECT_EQ(at(follows, "/follows/1"), bj::value(nullptr));
+    auto follows = call(*bob, lex::graph::GetFollows{.actor = bob_account.handle});
+    ASSERT_TRUE(follows) << error_of(follows);
+    EXPECT_EQ(follows->subject.did, bob_did);
+    ASSERT_EQ(follows->follows.size(), 1u);
+    EXPECT_EQ(follows->follows[0].did, alice_did);
+    ASSERT_TRUE(follows->follows[0].viewer);
+    EXPECT_EQ(follows->follows[0].viewer->following, follow->uri);
 
-    const auto authored = query(*alice, "app.bsky.feed.getAuthorFeed", {{"actor", alice_account.handle}});
-    EXPECT_EQ(at(authored, "/feed/0/post/uri"), bj::value(post->uri)) << authored;
-    EXPECT_EQ(at(authored, "/feed/1"), bj::value(nullptr));
+    auto authored = call(*alice, lex::feed::GetAuthorFeed{.actor = alice_account.handle});
+    ASSERT_TRUE(authored) << error_of(authored);
+    ASSERT_EQ(authored->feed.size(), 1u);
+    EXPECT_EQ(authored->feed[0].post.uri, post->uri);
 
-    delete_record(*bob, "app.bsky.feed.like", like->uri);
+    auto unliked = run(bob->delete_record(like->uri));
+    ASSERT_TRUE(unliked) << error_of(unliked);
     devnet::catch_up();
-    const auto unliked = query(*bob, "app.bsky.feed.getPosts", {{"uris", post->uri}});
-    EXPECT_EQ(at(unliked, "/posts/0/likeCount"), bj::value(0)) << unliked;
-    EXPECT_EQ(at(unliked, "/posts/0/viewer/like"), bj::value(nullptr));
+    posts = call(*bob, lex::feed::GetPosts{.uris = {post->uri}});
+    ASSERT_TRUE(posts) << error_of(posts);
+    ASSERT_EQ(posts->posts.size(), 1u);
+    EXPECT_EQ(posts->posts[0].like_count, 0);
+    EXPECT_FALSE(posts->posts[0].viewer && posts->posts[0].viewer->like);
 
-    delete_record(*alice, "app.bsky.feed.post", post->uri);
+    auto deleted = run(alice->delete_record(post->uri));
+    ASSERT_TRUE(deleted) << error_of(deleted);
     devnet::catch_up();
-    EXPECT_EQ(at(query(*bob, "app.bsky.feed.getPosts", {{"uris", post->uri}}), "/posts"), bj::value(bj::array{}));
-    EXPECT_EQ(at(query(*bob, "app.bsky.feed.getTimeline", {}), "/feed"), bj::value(bj::array{}));
+    posts = call(*bob, lex::feed::GetPosts{.uris = {post->uri}});
+    ASSERT_TRUE(posts) << error_of(posts);
+    EXPECT_TRUE(posts->posts.empty());
+    timeline = call(*bob, lex::feed::GetTimeline{});
+    ASSERT_TRUE(timeline) << error_of(timeline);
+    EXPECT_TRUE(timeline->feed.empty());
 }
 
 TEST(NetworkRecords, RefusedWrites) {
     const auto alice_account = devnet::create_account();
     const auto bob_account = devnet::create_account();
-    const auto alice = devnet::agent_of(alice_account);
+    const auto alice = devnet::agent_with(alice_account.session);
+    const std::string now = Datetime::now().to_record_string();
 
     struct Case {
         std::string name, repo;
@@ -102,11 +110,12 @@ TEST(NetworkRecords, RefusedWrites) {
     };
     const Case cases[] = {
         {"into another account's repository", bob_account.session.did,
-         bj::object{{"$type", "app.bsky.feed.post"}, {"text", "not mine"}, {"createdAt", now()}}, 401, "AuthenticationRequired"},
+         bj::object{{"$type", "app.bsky.feed.post"}, {"text", "not mine"}, {"createdAt", now}}, 401,
+         "AuthenticationRequired"},
         {"a post without its text", alice_account.session.did,
-         bj::object{{"$type", "app.bsky.feed.post"}, {"createdAt", now()}}, 400, "InvalidRequest"},
-        {"a like of nothing", alice_account.session.did,
-         bj::object{{"$type", "app.bsky.feed.like"}, {"createdAt", now()}}, 400, "InvalidRequest"},
+         bj::object{{"$type", "app.bsky.feed.post"}, {"createdAt", now}}, 400, "InvalidRequest"},
+        {"a like of nothing", alice_account.session.did, bj::object{{"$type", "app.bsky.feed.like"}, {"createdAt", now}},
+         400, "InvalidRequest"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,9 +128,9 @@ TEST(NetworkRecords, RefusedWrites) {
     }
 
     // Without a session nothing is written, and the service says why.
-    Agent anonymous(atproto::Config{.endpoint = devnet::Network::get().pds_url});
+    atproto::Agent anonymous(atproto::Config{.endpoint = devnet::settings().service_url});
     auto created = run(anonymous.create_record(alice_account.session.did, "app.bsky.feed.post",
-                                               bj::object{{"text", "who am I"}, {"createdAt", now()}}));
+                                               lex::feed::PostRecord{.text = "who am I", .created_at = Datetime::now()}.to_json()));
     ASSERT_FALSE(created);
     EXPECT_EQ(created.error().status, 401) << error_of(created);
     EXPECT_EQ(created.error().error, "AuthMissing");

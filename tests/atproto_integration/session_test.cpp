@@ -3,9 +3,9 @@
 
 #include "devnet.hpp"
 
-#include "../atproto/net_run.hpp"
-
 #include <atproto/agent.hpp>
+#include <atproto/lexicon/actor.hpp>
+#include <atproto/lexicon/feed.hpp>
 #include <atproto/store.hpp>
 
 #include <gtest/gtest.h>
@@ -18,22 +18,24 @@ namespace {
 using atproto::Agent;
 using atproto::Config;
 using atproto::Error;
+using devnet::call;
 using devnet::error_of;
 using net_test::run;
+namespace lex = atproto::lexicon;
 
 TEST(NetworkSession, SignOnStoreAndResume) {
     const auto account = devnet::create_account();
-    const auto& net = devnet::Network::get();
+    const auto& service_url = devnet::settings().service_url;
 
-    Agent agent(Config{.endpoint = net.pds_url});
+    Agent agent(Config{.endpoint = service_url});
     auto signed_on = run(agent.create_session(account.handle, account.password));
     ASSERT_TRUE(signed_on) << error_of(signed_on);
     EXPECT_EQ(signed_on->did, account.session.did);
     EXPECT_EQ(signed_on->handle, account.handle);
     // The DID document names the account's server; the agent moves there.
     ASSERT_TRUE(signed_on->did_doc.has_value());
-    EXPECT_EQ(signed_on->pds_endpoint(), net.pds_url);
-    EXPECT_EQ(agent.endpoint(), net.pds_url);
+    EXPECT_EQ(signed_on->pds_endpoint(), service_url);
+    EXPECT_EQ(agent.endpoint(), service_url);
 
     const auto path = std::filesystem::temp_directory_path() / fmt::format("quev-session-{}.json", getpid());
     const atproto::FileStore store(path);
@@ -50,21 +52,24 @@ TEST(NetworkSession, SignOnStoreAndResume) {
     EXPECT_EQ(session->did, account.session.did);
     EXPECT_EQ(session->access_jwt, stored->session->access_jwt);
     EXPECT_TRUE(session->email.has_value());
-    auto preferences = run(resumed.query("app.bsky.actor.getPreferences", {}));
+    auto preferences = call(resumed, lex::actor::GetPreferences{});
     EXPECT_TRUE(preferences) << error_of(preferences);
 }
 
 TEST(NetworkSession, RefusedSignOnsAndSessions) {
     const auto account = devnet::create_account();
-    const auto& net = devnet::Network::get();
+    const auto& service_url = devnet::settings().service_url;
 
     struct SignOn {
         std::string name, identifier, password;
     };
-    for (const auto& c : {SignOn{"wrong password", account.handle, account.password + "x"},
-                          SignOn{"unknown handle", "nobody-here" + net.handle_domain, account.password}}) {
+    const SignOn sign_ons[] = {
+        {"wrong password", account.handle, account.password + "x"},
+        {"unknown handle", "nobody-here" + devnet::Network::get().handle_domain, account.password},
+    };
+    for (const auto& c : sign_ons) {
         SCOPED_TRACE(c.name);
-        Agent agent(Config{.endpoint = net.pds_url});
+        Agent agent(Config{.endpoint = service_url});
         auto session = run(agent.create_session(c.identifier, c.password));
         ASSERT_FALSE(session);
         EXPECT_EQ(session.error().kind, Error::Kind::Http);
@@ -77,7 +82,7 @@ TEST(NetworkSession, RefusedSignOnsAndSessions) {
     auto forged = account.session;
     forged.access_jwt = devnet::expired_access_token(account.session.did);
     forged.access_jwt.back() = forged.access_jwt.back() == 'A' ? 'B' : 'A';
-    Agent agent(Config{.endpoint = net.pds_url});
+    Agent agent(Config{.endpoint = service_url});
     auto resumed = run(agent.resume_session(forged));
     ASSERT_FALSE(resumed);
     EXPECT_EQ(resumed.error().error, "InvalidToken") << error_of(resumed);
@@ -90,10 +95,10 @@ TEST(NetworkSession, ExpiredAccessTokenIsRefreshedAndTheCallRepeated) {
     stale.access_jwt = devnet::expired_access_token(account.session.did);
 
     // On a call: the PDS answers ExpiredToken, the agent refreshes and repeats it.
-    auto agent = devnet::agent_of({.handle = account.handle, .password = {}, .session = stale});
-    auto timeline = run(agent->query("app.bsky.feed.getTimeline", {{"limit", "5"}}));
+    auto agent = devnet::agent_with(stale);
+    auto timeline = call(*agent, lex::feed::GetTimeline{.limit = 5});
     ASSERT_TRUE(timeline) << error_of(timeline);
-    EXPECT_TRUE(devnet::at(*timeline, "/feed").is_array());
+    EXPECT_TRUE(timeline->feed.empty());
     const auto refreshed = agent->session();
     ASSERT_TRUE(refreshed);
     EXPECT_NE(refreshed->access_jwt, stale.access_jwt);
@@ -101,7 +106,7 @@ TEST(NetworkSession, ExpiredAccessTokenIsRefreshedAndTheCallRepeated) {
     EXPECT_EQ(refreshed->did, account.session.did);
 
     // On a resume: the same, and the session carries the new tokens.
-    Agent resuming(Config{.endpoint = devnet::Network::get().pds_url});
+    Agent resuming(Config{.endpoint = devnet::settings().service_url});
     auto stale_again = *refreshed;
     stale_again.access_jwt = devnet::expired_access_token(account.session.did);
     auto resumed = run(resuming.resume_session(stale_again));
@@ -112,8 +117,8 @@ TEST(NetworkSession, ExpiredAccessTokenIsRefreshedAndTheCallRepeated) {
     // When the refresh itself is refused, the call fails with that answer.
     auto hopeless = stale;
     hopeless.refresh_jwt = "not.a.token";
-    auto stuck = devnet::agent_of({.handle = account.handle, .password = {}, .session = hopeless});
-    auto failed = run(stuck->query("app.bsky.feed.getTimeline", {}));
+    auto stuck = devnet::agent_with(hopeless);
+    auto failed = call(*stuck, lex::feed::GetTimeline{});
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().kind, Error::Kind::Http);
     EXPECT_EQ(failed.error().error, "InvalidToken") << error_of(failed);
