@@ -6,7 +6,6 @@
 #include "../atproto/net_run.hpp"
 
 #include <atproto/agent.hpp>
-#include <atproto/lexicon/call.hpp>
 #include <atproto/session.hpp>
 #include <atproto/settings.hpp>
 
@@ -54,21 +53,6 @@ void catch_up();
 // An access token for `did` that the PDS signed correctly but that expired a
 // minute ago: what a session holds after two idle hours.
 std::string expired_access_token(const std::string& did);
-
-// Typed calls: the answer decoded as the call's output.
-template <atproto::lexicon::QueryCall C>
-atproto::Result<typename C::Output> call(atproto::Agent& agent, const C& c, atproto::CallOptions options = {}) {
-    auto answer = net_test::run(agent.query(C::nsid, c.to_params(), std::move(options)));
-    if (!answer) return std::unexpected(std::move(answer.error()));
-    return C::Output::from_json(*answer);
-}
-
-template <atproto::lexicon::ProcedureCall C>
-atproto::Result<typename C::Output> call(atproto::Agent& agent, const C& c, atproto::CallOptions options = {}) {
-    auto answer = net_test::run(agent.procedure(C::nsid, c.to_json(), std::move(options)));
-    if (!answer) return std::unexpected(std::move(answer.error()));
-    return C::Output::from_json(*answer);
-}
 
 // For assertion messages: the error of a failed result.
 template <typename T>

@@ -5,11 +5,8 @@
 #include "devnet.hpp"
 
 #include <atproto/agent.hpp>
+#include <atproto/calls.hpp>
 #include <atproto/datetime.hpp>
-#include <atproto/lexicon/actor.hpp>
-#include <atproto/lexicon/feed.hpp>
-#include <atproto/lexicon/labeler.hpp>
-#include <atproto/lexicon/moderation.hpp>
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
@@ -20,7 +17,6 @@ namespace {
 
 namespace bj = boost::json;
 namespace lex = atproto::lexicon;
-using devnet::call;
 using devnet::error_of;
 using net_test::run;
 
@@ -28,7 +24,7 @@ TEST(NetworkModeration, LabelerServiceIsDescribed) {
     const auto& moderation_did = devnet::settings().moderation_service_did;
     const auto agent = devnet::agent_with(devnet::create_account().session);
 
-    auto services = call(*agent, lex::labeler::GetServices{.dids = {moderation_did}, .detailed = true});
+    auto services = run(atproto::get_services(*agent, {.dids = {moderation_did}, .detailed = true}));
     ASSERT_TRUE(services) << error_of(services);
     ASSERT_EQ(services->views.size(), 1u);
     const auto* detailed = std::get_if<lex::labeler::LabelerViewDetailed>(&services->views[0]);
@@ -36,7 +32,7 @@ TEST(NetworkModeration, LabelerServiceIsDescribed) {
     EXPECT_EQ(detailed->creator.did, moderation_did);
     EXPECT_FALSE(detailed->policies.label_values.empty());
 
-    auto plain = call(*agent, lex::labeler::GetServices{.dids = {moderation_did}});
+    auto plain = run(atproto::get_services(*agent, {.dids = {moderation_did}}));
     ASSERT_TRUE(plain) << error_of(plain);
     ASSERT_EQ(plain->views.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<lex::labeler::LabelerView>(plain->views[0]));
@@ -55,7 +51,7 @@ TEST(NetworkModeration, ReportsGoThroughTheServiceProxy) {
     const lex::moderation::CreateReport report{.reason_type = "com.atproto.moderation.defs#reasonSpam",
                                                .reason = "the same reply everywhere",
                                                .subject = {.uri = post->uri, .cid = post->cid}};
-    auto sent = call(*reporter, report, {.proxy = devnet::settings().moderation_proxy()});
+    auto sent = run(atproto::create_report(*reporter, report, devnet::settings().moderation_proxy()));
     ASSERT_TRUE(sent) << error_of(sent);
     EXPECT_GT(sent->id, 0);
     EXPECT_EQ(sent->reported_by, reporter->did());
@@ -69,7 +65,7 @@ TEST(NetworkModeration, ReportsGoThroughTheServiceProxy) {
                                            "did:plc:aaaaaaaaaaaaaaaaaaaaaaaa#atproto_labeler"};
     for (const auto& proxy : refused_proxies) {
         SCOPED_TRACE(proxy);
-        auto refused = call(*reporter, report, {.proxy = proxy});
+        auto refused = run(atproto::create_report(*reporter, report, proxy));
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error().kind, atproto::Error::Kind::Http) << error_of(refused);
         EXPECT_EQ(refused.error().status, 400) << error_of(refused);
@@ -80,7 +76,7 @@ TEST(NetworkModeration, PreferencesAsTheClientReadsThem) {
     const auto& moderation_did = devnet::settings().moderation_service_did;
     const auto agent = devnet::agent_with(devnet::create_account().session);
 
-    auto initial = call(*agent, lex::actor::GetPreferences{});
+    auto initial = run(atproto::get_preferences(*agent));
     ASSERT_TRUE(initial) << error_of(initial);
     EXPECT_TRUE(initial->saved_feeds().empty());
 
@@ -95,7 +91,7 @@ TEST(NetworkModeration, PreferencesAsTheClientReadsThem) {
     auto put = run(agent->procedure("app.bsky.actor.putPreferences", bj::object{{"preferences", preferences}}));
     ASSERT_TRUE(put) << error_of(put);
 
-    auto stored = call(*agent, lex::actor::GetPreferences{});
+    auto stored = run(atproto::get_preferences(*agent));
     ASSERT_TRUE(stored) << error_of(stored);
     const lex::actor::SavedFeed timeline{.id = "t1", .type = "timeline", .value = "following", .pinned = true};
     ASSERT_EQ(stored->saved_feeds().size(), 1u);

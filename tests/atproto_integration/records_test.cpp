@@ -4,9 +4,8 @@
 #include "devnet.hpp"
 
 #include <atproto/agent.hpp>
+#include <atproto/calls.hpp>
 #include <atproto/datetime.hpp>
-#include <atproto/lexicon/feed.hpp>
-#include <atproto/lexicon/graph.hpp>
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
@@ -16,7 +15,6 @@ namespace {
 namespace bj = boost::json;
 namespace lex = atproto::lexicon;
 using atproto::Datetime;
-using devnet::call;
 using devnet::error_of;
 using net_test::run;
 
@@ -46,7 +44,7 @@ TEST(NetworkRecords, PostFollowLikeAndDeleteAsTheAppViewShowsThem) {
     ASSERT_TRUE(like) << error_of(like);
     devnet::catch_up();
 
-    auto timeline = call(*bob, lex::feed::GetTimeline{.limit = 10});
+    auto timeline = run(atproto::get_timeline(*bob, {.limit = 10}));
     ASSERT_TRUE(timeline) << error_of(timeline);
     ASSERT_EQ(timeline->feed.size(), 1u);
     EXPECT_EQ(timeline->feed[0].post.uri, post->uri);
@@ -55,7 +53,7 @@ TEST(NetworkRecords, PostFollowLikeAndDeleteAsTheAppViewShowsThem) {
     ASSERT_TRUE(record) << error_of(record);
     EXPECT_EQ(record->text, greeting);
 
-    auto posts = call(*bob, lex::feed::GetPosts{.uris = {post->uri}});
+    auto posts = run(atproto::get_posts(*bob, {.uris = {post->uri}}));
     ASSERT_TRUE(posts) << error_of(posts);
     ASSERT_EQ(posts->posts.size(), 1u);
     EXPECT_EQ(posts->posts[0].like_count, 1);
@@ -63,7 +61,7 @@ TEST(NetworkRecords, PostFollowLikeAndDeleteAsTheAppViewShowsThem) {
     EXPECT_EQ(posts->posts[0].viewer->like, like->uri);
     EXPECT_EQ(posts->posts[0].author.did, alice_did);
 
-    auto follows = call(*bob, lex::graph::GetFollows{.actor = bob_account.handle});
+    auto follows = run(atproto::get_follows(*bob, {.actor = bob_account.handle}));
     ASSERT_TRUE(follows) << error_of(follows);
     EXPECT_EQ(follows->subject.did, bob_did);
     ASSERT_EQ(follows->follows.size(), 1u);
@@ -71,7 +69,7 @@ TEST(NetworkRecords, PostFollowLikeAndDeleteAsTheAppViewShowsThem) {
     ASSERT_TRUE(follows->follows[0].viewer);
     EXPECT_EQ(follows->follows[0].viewer->following, follow->uri);
 
-    auto authored = call(*alice, lex::feed::GetAuthorFeed{.actor = alice_account.handle});
+    auto authored = run(atproto::get_author_feed(*alice, {.actor = alice_account.handle}));
     ASSERT_TRUE(authored) << error_of(authored);
     ASSERT_EQ(authored->feed.size(), 1u);
     EXPECT_EQ(authored->feed[0].post.uri, post->uri);
@@ -79,7 +77,7 @@ TEST(NetworkRecords, PostFollowLikeAndDeleteAsTheAppViewShowsThem) {
     auto unliked = run(bob->delete_record(like->uri));
     ASSERT_TRUE(unliked) << error_of(unliked);
     devnet::catch_up();
-    posts = call(*bob, lex::feed::GetPosts{.uris = {post->uri}});
+    posts = run(atproto::get_posts(*bob, {.uris = {post->uri}}));
     ASSERT_TRUE(posts) << error_of(posts);
     ASSERT_EQ(posts->posts.size(), 1u);
     EXPECT_EQ(posts->posts[0].like_count, 0);
@@ -88,10 +86,10 @@ TEST(NetworkRecords, PostFollowLikeAndDeleteAsTheAppViewShowsThem) {
     auto deleted = run(alice->delete_record(post->uri));
     ASSERT_TRUE(deleted) << error_of(deleted);
     devnet::catch_up();
-    posts = call(*bob, lex::feed::GetPosts{.uris = {post->uri}});
+    posts = run(atproto::get_posts(*bob, {.uris = {post->uri}}));
     ASSERT_TRUE(posts) << error_of(posts);
     EXPECT_TRUE(posts->posts.empty());
-    timeline = call(*bob, lex::feed::GetTimeline{});
+    timeline = run(atproto::get_timeline(*bob, {}));
     ASSERT_TRUE(timeline) << error_of(timeline);
     EXPECT_TRUE(timeline->feed.empty());
 }

@@ -4,8 +4,7 @@
 #include "devnet.hpp"
 
 #include <atproto/agent.hpp>
-#include <atproto/lexicon/actor.hpp>
-#include <atproto/lexicon/feed.hpp>
+#include <atproto/calls.hpp>
 #include <atproto/store.hpp>
 
 #include <gtest/gtest.h>
@@ -18,7 +17,6 @@ namespace {
 using atproto::Agent;
 using atproto::Config;
 using atproto::Error;
-using devnet::call;
 using devnet::error_of;
 using net_test::run;
 namespace lex = atproto::lexicon;
@@ -52,7 +50,7 @@ TEST(NetworkSession, SignOnStoreAndResume) {
     EXPECT_EQ(session->did, account.session.did);
     EXPECT_EQ(session->access_jwt, stored->session->access_jwt);
     EXPECT_TRUE(session->email.has_value());
-    auto preferences = call(resumed, lex::actor::GetPreferences{});
+    auto preferences = run(atproto::get_preferences(resumed));
     EXPECT_TRUE(preferences) << error_of(preferences);
 }
 
@@ -96,7 +94,7 @@ TEST(NetworkSession, ExpiredAccessTokenIsRefreshedAndTheCallRepeated) {
 
     // On a call: the PDS answers ExpiredToken, the agent refreshes and repeats it.
     auto agent = devnet::agent_with(stale);
-    auto timeline = call(*agent, lex::feed::GetTimeline{.limit = 5});
+    auto timeline = run(atproto::get_timeline(*agent, {.limit = 5}));
     ASSERT_TRUE(timeline) << error_of(timeline);
     EXPECT_TRUE(timeline->feed.empty());
     const auto refreshed = agent->session();
@@ -118,7 +116,7 @@ TEST(NetworkSession, ExpiredAccessTokenIsRefreshedAndTheCallRepeated) {
     auto hopeless = stale;
     hopeless.refresh_jwt = "not.a.token";
     auto stuck = devnet::agent_with(hopeless);
-    auto failed = call(*stuck, lex::feed::GetTimeline{});
+    auto failed = run(atproto::get_timeline(*stuck, {}));
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().kind, Error::Kind::Http);
     EXPECT_EQ(failed.error().error, "InvalidToken") << error_of(failed);

@@ -3,7 +3,7 @@
 # PostgreSQL, Redis and one Node process running the PLC directory, PDS, AppView and moderation
 # service, all on free ports. Usage: start.sh <state-dir>
 # Leaves in <state-dir>: pids/ (what stop.sh stops), logs/, network.json (addresses and service
-# DIDs, printed too) and network.env (the same as QUEV_* variables for shells and the client).
+# DIDs, printed too) and network.env (the main ones as shell assignments, QUEV_* for the client).
 # Leftovers of an earlier run in the same state directory are stopped first.
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
@@ -80,8 +80,18 @@ for _ in $(seq 1 1200); do
 done
 [ -f "$INFO" ] || fail "the network did not come up in 120 s" "$LOGS/network.log"
 
-node -e '
-  const n = require(process.argv[1])
-  console.log(`QUEV_SERVICE_URL=${n.pds.url}\nQUEV_MODERATION_SERVICE_DID=${n.moderation.did}`)
-' "$INFO" >"$STATE/network.env"
+# The same values as shell assignments (quoted), for scripts and for running the client by hand.
+node - "$INFO" >"$STATE/network.env" <<'JS'
+const n = require(process.argv[2])
+const quote = (v) => `'${String(v).replaceAll("'", "'\\''")}'`
+const vars = {
+  QUEV_SERVICE_URL: n.pds.url,
+  QUEV_MODERATION_SERVICE_DID: n.moderation.did,
+  DEVNET_PDS_DID: n.pds.did,
+  DEVNET_APPVIEW_URL: n.appview.url,
+  DEVNET_MODERATION_URL: n.moderation.url,
+  DEVNET_HANDLE_DOMAIN: n.handleDomain,
+}
+for (const [name, value] of Object.entries(vars)) console.log(`${name}=${quote(value)}`)
+JS
 cat "$INFO"
