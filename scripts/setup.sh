@@ -16,7 +16,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
-  postgresql redis-server curl ca-certificates
+  postgresql redis-server curl ca-certificates libssl-dev
 )
 
 missing=()

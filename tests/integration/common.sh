@@ -32,7 +32,7 @@ as_pg() {
 # A zombie counts as gone: it has exited and only waits for init to reap it.
 alive() { # pid
   local stat
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) && [[ ${stat##*) } != Z* ]]
+  read -r stat 2>/dev/null <"/proc/$1/stat" && [[ ${stat##*) } != Z* ]]
 }
 
 # Stops a process we started, if it is still that process: $3 is a word its command line must

@@ -70,12 +70,13 @@ rm -f "$INFO" "$INFO.tmp" "$STATE/network.env"
   exec setsid node --require "$HARNESS_SRC/devnet/loopback-guard.cjs" "$HARNESS_SRC/devnet/network.mjs" \
     </dev/null >"$LOGS/network.log" 2>&1
 ) &
-echo $! >"$PIDS/network.pid"
+network_pid=$!
+echo $network_pid >"$PIDS/network.pid"
 
-# network.mjs writes the file once every service answers (about 12 s).
-for _ in $(seq 1 1200); do
+# network.mjs writes the file once every service answers (about 10 s).
+for ((i = 0; i < 1200; i++)); do
   [ -f "$INFO" ] && break
-  alive "$(cat "$PIDS/network.pid")" || fail "the network process died" "$LOGS/network.log"
+  alive $network_pid || fail "the network process died" "$LOGS/network.log"
   sleep 0.1
 done
 [ -f "$INFO" ] || fail "the network did not come up in 120 s" "$LOGS/network.log"
