@@ -37,14 +37,32 @@ ui::Element<Msg> view() {
     return ui::container<Msg>(std::move(column)).padding(4);
 }
 
+// The chat window's shape of a row: a quote marker, then a press area around
+// a two-span rich text (author, message).
+ui::Element<Msg> rich_view() {
+    ui::Column<Msg> column;
+    for (const auto& r : rows()) {
+        std::vector<ui::LinkSpan<Msg>> spans(2);
+        spans[0].text = "someone.bsky.social: ";
+        spans[0].font = ui::Font::with_name("WineTahoma");
+        spans[0].color = ui::Color::hex(0x0000FF);
+        spans[1].text = r;
+        column.add(ui::Row<Msg>()
+                       .push(ui::Text<Msg>("").size(9))
+                       .push(ui::mouse_area<Msg>(ui::RichText<Msg>(std::move(spans)).size(9)).on_press(Msg{})));
+    }
+    return ui::container<Msg>(std::move(column)).padding(4);
+}
+
 void setup() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ui::ensure_gui_application();
     ui::testing::load_fonts();
 }
 
-void frame(ui::Interface<Msg>& interface, ui::PainterRenderer& renderer, QImage& image, const ui::Theme& theme) {
-    interface.rebuild(view(), renderer);
+void frame(ui::Interface<Msg>& interface, ui::PainterRenderer& renderer, QImage& image, const ui::Theme& theme,
+           ui::Element<Msg> (*build)() = view) {
+    interface.rebuild(build(), renderer);
     renderer.begin_frame();
     interface.draw(renderer, theme, ui::Style{});
     renderer.trim_cache();
@@ -83,5 +101,19 @@ void BM_ChatLogFrameWarm(benchmark::State& state) {
     state.counters["cache_misses"] = static_cast<double>(renderer.cache().stats().misses);
 }
 BENCHMARK(BM_ChatLogFrameWarm)->Unit(benchmark::kMillisecond);
+
+void BM_ChatLogRichRowsWarm(benchmark::State& state) {
+    setup();
+    const auto theme = ui::Theme::light();
+    QImage image(600, 600, QImage::Format_ARGB32_Premultiplied);
+    ui::PainterRenderer renderer;
+    ui::Interface<Msg> interface({300, 300});
+    frame(interface, renderer, image, theme, rich_view);
+    for (auto _ : state) {
+        frame(interface, renderer, image, theme, rich_view);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_ChatLogRichRowsWarm)->Unit(benchmark::kMillisecond);
 
 }  // namespace

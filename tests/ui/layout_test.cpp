@@ -122,10 +122,8 @@ class Flex : public ::testing::TestWithParam<FlexCase> {};
 
 TEST_P(Flex, SharesSpace) {
     auto c = GetParam();
-    std::vector<Sizing> sizes;
-    for (const auto& b : c.children) sizes.push_back(b.size);
     const Node n = ui::layout::flex(c.axis, Limits(Size{}, c.max), c.flex.width, c.flex.height, c.padding, c.spacing,
-                                    c.align, sizes,
+                                    c.align, c.children.size(), [&](std::size_t i) { return c.children[i].size; },
                                     [&](std::size_t i, const Limits& l) { return c.children[i].layout(l); });
     EXPECT_EQ(n.size(), c.expect_size);
     ASSERT_EQ(n.children.size(), c.expect.size());

@@ -81,6 +81,19 @@ TEST_P(Quads, BorderIsDrawnInsideTheBounds) {
     EXPECT_EQ(pixel(img, 12 * k, 5 * k), white);
 }
 
+TEST_P(Quads, RoundedCornersLeaveTheCornerPixelsOut) {
+    const float s = GetParam();
+    const auto img = draw(s, {20, 20}, [](ui::Renderer& r) {
+        r.fill_quad({{0, 0, 12, 12}, {Color::black(), 1, 4}, true}, Color::hex(0xFF0000));
+    });
+    const int k = static_cast<int>(s);
+    EXPECT_EQ(pixel(img, 0, 0), white);                  // cut off by the radius
+    EXPECT_EQ(pixel(img, 12 * k - 1, 12 * k - 1), white);
+    EXPECT_EQ(pixel(img, 6 * k, 0), black);              // the border along the straight edge
+    EXPECT_EQ(pixel(img, 0, 6 * k), black);
+    EXPECT_TRUE(filled(img, QRect(4 * k, 4 * k, 4 * k, 4 * k), red));
+}
+
 INSTANTIATE_TEST_SUITE_P(Render, Quads, ::testing::Values(1.0f, 2.0f));
 
 TEST(Render, SnappingRoundsFractionalEdgesAtScale) {

@@ -51,11 +51,11 @@ struct AxisOps {
 }  // namespace
 
 Node flex(Axis axis, const Limits& incoming, Length width, Length height, Padding padding, float spacing,
-          Alignment align, std::span<const Sizing> children,
+          Alignment align, std::size_t count, FunctionRef<Sizing(std::size_t index)> size_of,
           FunctionRef<Node(std::size_t index, const Limits&)> layout_child) {
     const AxisOps ax{axis};
     const Limits limits = incoming.width(width).height(height).shrink(padding);
-    const std::size_t n = children.size();
+    const std::size_t n = count;
     const float total_spacing = n > 1 ? spacing * static_cast<float>(n - 1) : 0.0f;
     const float max_cross = ax.cross(limits.max());
     const bool main_compress = axis == Axis::Horizontal ? limits.compress_width() : limits.compress_height();
@@ -77,8 +77,9 @@ Node flex(Axis axis, const Limits& incoming, Length width, Length height, Paddin
     // Children that do not fill the main axis (and, when the cross axis
     // shrinks, do not fill it either) take what they need first.
     for (std::size_t i = 0; i < n; ++i) {
-        const auto main_factor = ax.main(children[i]).fill_factor();
-        const auto cross_factor = ax.cross(children[i]).fill_factor();
+        const Sizing sizing = size_of(i);
+        const auto main_factor = ax.main(sizing).fill_factor();
+        const auto cross_factor = ax.cross(sizing).fill_factor();
         if ((main_compress || main_factor == 0) && (!cross_compress || cross_factor == 0)) {
             nodes[i] = layout_child(i, child_limits(Size::zero(), ax.pack(available, cross_factor == 0 ? max_cross : cross)));
             available -= ax.main(nodes[i].size());
@@ -91,8 +92,8 @@ Node flex(Axis axis, const Limits& incoming, Length width, Length height, Paddin
     // Then those filling only the cross axis, as tall (or wide) as the others.
     if (cross_compress && some_fill_cross) {
         for (std::size_t i = 0; i < n; ++i) {
-            const Length main_len = ax.main(children[i]);
-            if ((main_compress || main_len.fill_factor() == 0) && ax.cross(children[i]).fill_factor() != 0) {
+            const Sizing sizing = size_of(i);
+            if ((main_compress || ax.main(sizing).fill_factor() == 0) && ax.cross(sizing).fill_factor() != 0) {
                 nodes[i] = layout_child(i, child_limits(Size::zero(), ax.pack(available, cross)));
                 available -= ax.main(nodes[i].size());
             }
@@ -101,12 +102,13 @@ Node flex(Axis axis, const Limits& incoming, Length width, Length height, Paddin
     // Last, the children filling the main axis share what is left.
     const float remaining = std::max(available, 0.0f);
     for (std::size_t i = 0; i < n; ++i) {
-        const auto main_factor = ax.main(children[i]).fill_factor();
+        const Sizing sizing = size_of(i);
+        const auto main_factor = ax.main(sizing).fill_factor();
         if (main_compress || main_factor == 0) continue;
         float max_main = remaining * static_cast<float>(main_factor) / static_cast<float>(fill_sum);
         if (std::isnan(max_main)) max_main = Size::infinity;
         const float min_main = std::isinf(max_main) ? 0.0f : max_main;
-        const float child_cross = ax.cross(children[i]).fill_factor() == 0 ? max_cross : cross;
+        const float child_cross = ax.cross(sizing).fill_factor() == 0 ? max_cross : cross;
         nodes[i] = layout_child(i, child_limits(ax.pack(min_main, 0), ax.pack(max_main, child_cross)));
         cross = std::max(cross, ax.cross(nodes[i].size()));
     }

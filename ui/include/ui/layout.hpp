@@ -106,7 +106,7 @@ enum class Axis : std::uint8_t { Horizontal, Vertical };
 // the flex shrinks on the cross axis, children that fill the cross axis are
 // measured after the others and take the cross size those set.
 Node flex(Axis axis, const Limits& limits, Length width, Length height, Padding padding, float spacing,
-          Alignment align, std::span<const Sizing> children,
+          Alignment align, std::size_t count, FunctionRef<Sizing(std::size_t index)> size_of,
           FunctionRef<Node(std::size_t index, const Limits&)> layout_child);
 
 }  // namespace layout

@@ -15,7 +15,6 @@ public:
     Flex() = default;
     explicit Flex(std::vector<Element<Message>> children) {
         children_.reserve(children.size());
-        sizes_.reserve(children.size());
         for (auto& c : children) add(std::move(c));
     }
 
@@ -28,7 +27,6 @@ public:
         const Sizing hint = child.widget().size_hint();
         width_ = width_.enclose(hint.width);
         height_ = height_.enclose(hint.height);
-        sizes_.push_back(child.widget().size());
         children_.push_back(std::move(child));
         return *this;
     }
@@ -58,7 +56,8 @@ public:
     Sizing size() const override { return {width_, height_}; }
 
     Node layout(widget::Tree& tree, Renderer& r, const Limits& limits) override {
-        return layout::flex(axis, limits, width_, height_, padding_, spacing_, align_, sizes_,
+        return layout::flex(axis, limits, width_, height_, padding_, spacing_, align_, children_.size(),
+                            [&](std::size_t i) { return children_[i].widget().size(); },
                             [&](std::size_t i, const Limits& l) {
                                 return children_[i].widget().layout(tree.children[i], r, l);
                             });
@@ -114,7 +113,6 @@ public:
 
 private:
     std::vector<Element<Message>> children_;
-    std::vector<Sizing> sizes_;
     Length width_ = Length::shrink();
     Length height_ = Length::shrink();
     Padding padding_;

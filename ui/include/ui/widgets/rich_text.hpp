@@ -30,9 +30,13 @@ class RichText final : public Widget<Message>, public detail::TextLook<RichText<
 public:
     using Span = LinkSpan<Link>;
 
-    explicit RichText(std::vector<Span> spans) : spans_(std::move(spans)) {
-        plain_.reserve(spans_.size());
-        for (const auto& s : spans_) plain_.push_back(s);
+    explicit RichText(std::vector<Span> spans) {
+        plain_.reserve(spans.size());
+        links_.reserve(spans.size());
+        for (auto& s : spans) {
+            links_.push_back(std::move(s.link));
+            plain_.push_back(std::move(static_cast<text::Span&>(s)));
+        }
     }
 
     RichText on_link_click(std::function<Message(Link)> f) && {
@@ -73,7 +77,7 @@ public:
         if (event::is_left_release(event) && state.span_pressed) {
             const auto pressed = *std::exchange(state.span_pressed, std::nullopt);
             // A link fires when the button comes up on the span it went down on.
-            if (link_under(state, layout, cursor) == pressed && on_link_) shell.publish(on_link_(*spans_[pressed].link));
+            if (link_under(state, layout, cursor) == pressed && on_link_) shell.publish(on_link_(*links_[pressed]));
             return event::Status::Captured;
         }
         return event::Status::Ignored;
@@ -92,12 +96,12 @@ private:
         if (!position || !paragraph) return std::nullopt;
         const Point origin = Look::origin(layout.bounds(), *paragraph);
         const auto span = paragraph->hit_span({position->x - origin.x, position->y - origin.y});
-        if (!span || *span >= spans_.size() || !spans_[*span].link) return std::nullopt;
+        if (!span || *span >= links_.size() || !links_[*span]) return std::nullopt;
         return span;
     }
 
-    std::vector<Span> spans_;
     std::vector<text::Span> plain_;  // what the text system sees
+    std::vector<std::optional<Link>> links_;
     std::function<Message(Link)> on_link_;
 };
 
