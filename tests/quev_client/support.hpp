@@ -25,3 +25,61 @@ inline Datetime at(const std::string& text) {
 }
 
 }  // namespace quev_client::testing
+
+#include <quev_client/clock.hpp>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include <exception>
+#include <mutex>
+
+namespace quev_client::testing {
+
+// A clock that moves only when the test says so.
+class ManualClock final : public Clock {
+public:
+    TimePoint now() const override {
+        std::lock_guard lock(mutex_);
+        return now_;
+    }
+
+    void wake_at(TimePoint deadline, std::shared_ptr<Wakeup> wakeup) override {
+        std::lock_guard lock(mutex_);
+        deadline_ = deadline;
+        wakeup_ = std::move(wakeup);
+    }
+
+    void advance(Duration by) {
+        std::shared_ptr<Wakeup> due;
+        {
+            std::lock_guard lock(mutex_);
+            now_ += by;
+            if (wakeup_ && deadline_ <= now_) due = std::exchange(wakeup_, nullptr);
+        }
+        if (due) due->notify();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    TimePoint now_ = TimePoint{} + std::chrono::hours(1000);
+    TimePoint deadline_{};
+    std::shared_ptr<Wakeup> wakeup_;
+};
+
+// Runs a coroutine to its end on `io`, rethrowing what it throws.
+template <typename Awaitable>
+void run(boost::asio::io_context& io, Awaitable awaitable) {
+    std::exception_ptr failure;
+    bool done = false;
+    boost::asio::co_spawn(io, std::move(awaitable), [&](std::exception_ptr e, auto&&...) {
+        failure = e;
+        done = true;
+    });
+    while (!done && io.run_one_for(std::chrono::seconds(20))) {
+    }
+    if (failure) std::rethrow_exception(failure);
+    if (!done) throw std::runtime_error("the coroutine did not finish");
+}
+
+}  // namespace quev_client::testing
