@@ -157,7 +157,10 @@ TEST(RwLock, WritersExcludeEachOtherAcrossThreads) {
     }
     for (auto& f : done) f.get();
     boost::asio::io_context io;
-    testing::run(io, [&]() -> awaitable<void> { EXPECT_EQ(*co_await counter.read(), 8000); }());
+    testing::run(io, [&]() -> awaitable<void> {
+        auto total = co_await counter.read();
+        EXPECT_EQ(*total, 8000);
+    }());
 }
 
 TEST(Blocking, WorkRunsOffTheCallersThreadAndResumesThere) {

@@ -72,6 +72,7 @@ template <typename Awaitable>
 void run(boost::asio::io_context& io, Awaitable awaitable) {
     std::exception_ptr failure;
     bool done = false;
+    io.restart();  // an earlier run may have left it stopped
     boost::asio::co_spawn(io, std::move(awaitable), [&](std::exception_ptr e, auto&&...) {
         failure = e;
         done = true;

@@ -1,0 +1,49 @@
+#pragma once
+// One handler per action: `Client::update` dispatches each action here. A
+// handler runs its action to the end and sends its results on `message_tx`;
+// a failed send (the result channel gone) is a fatal stop.
+
+#include <quev_client/bluesky/action.hpp>
+#include <quev_client/client.hpp>
+
+#include <boost/asio/awaitable.hpp>
+
+namespace quev_client::bluesky {
+
+using boost::asio::awaitable;
+
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::BlockUser action);
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::CreateReport action);
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::FetchChat action);
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::FetchFeed action);
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::FetchList action);
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::FetchNewChatMessages action);
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::FetchNewFeedMessages action);
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::FetchNewListMessages action);
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::GetChats action);
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::GetFeeds action);
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::GetLabelers action);
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::GetLists action);
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::GetRegionFeatures action);
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::JustPost action);
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::LikePost action);
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::Lists action);
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::LogOut action);
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::MarkRead action);
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::NewChat action);
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::NewChatReply action);
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::RefreshBuddies action);
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::SignOn action);
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::UnLikePost action);
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::UnWatchChat action);
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::UnWatchList action);
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::UnWatchFeed action);
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::WatchChat action);
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::WatchList action);
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::WatchFeed action);
+
+// Sends one result; a gone result channel stops the program with `fatal_text`
+// ("message_tx closed!" or "message_tx gone!", as each result names).
+void send(const MessageTx& message_tx, Message message, std::string_view fatal_text);
+
+}  // namespace quev_client::bluesky

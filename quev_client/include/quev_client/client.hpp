@@ -1,0 +1,84 @@
+#pragma once
+// The service client's handle: the shared service agent, the watch sets and
+// the configuration id. Every action's task gets a copy; copies share the
+// agent and the sets.
+
+#include <quev_client/bluesky/action.hpp>
+#include <quev_client/bluesky/message.hpp>
+#include <quev_client/channel.hpp>
+#include <quev_client/rw_lock.hpp>
+
+#include <atproto/agent.hpp>
+#include <atproto/store.hpp>
+
+#include <boost/asio/awaitable.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quev_client {
+
+class SessionStream;
+struct StreamOptions;
+
+using ActionTx = Sender<bluesky::Action>;
+using MessageTx = Sender<bluesky::BoxedMessage>;
+
+// Ids in ascending byte order (std::string compares as unsigned bytes).
+using WatchSet = RwLock<std::set<std::string>>;
+
+// File-system work fails with the error's text.
+template <typename T>
+using FileResult = std::expected<T, std::string>;
+
+struct Client {
+    // Shared by the stream and every task; it has a session once signed on.
+    // Log-out puts a new agent in the stream's own copy only.
+    std::shared_ptr<atproto::Agent> service;
+    std::shared_ptr<WatchSet> watched_chats;  // polled every 3 seconds
+    std::shared_ptr<WatchSet> watched_feeds;  // polled every 30 seconds
+    std::shared_ptr<WatchSet> watched_lists;  // polled every 30 seconds
+    std::uint8_t config_id = 0;               // selects the session file
+
+    // Builds the client (channels, timers, agent, watch sets) and gives its
+    // session stream. Tasks of actions run on the awaiting coroutine's executor.
+    static boost::asio::awaitable<SessionStream> connect_old(std::uint8_t config_id);
+    static boost::asio::awaitable<SessionStream> connect_old(std::uint8_t config_id, StreamOptions options);
+
+    // The agent resumed from the session file, which is written back; on any
+    // failure an agent without a session, the file left as it was.
+    static boost::asio::awaitable<std::shared_ptr<atproto::Agent>> agent(std::uint8_t config_id);
+
+    // The store of the session file; the directory and an empty file
+    // (mode 0600) are made when missing.
+    static boost::asio::awaitable<FileResult<atproto::FileStore>> new_filestore(std::uint8_t config_id);
+
+    // Removes the session file; a missing file is no error.
+    static boost::asio::awaitable<FileResult<void>> remove_config(std::uint8_t config_id);
+
+    // The actions of one 3-second tick: FetchNewChatMessages per watched conversation.
+    boost::asio::awaitable<std::vector<bluesky::Action>> three_seconds() const;
+    // The actions of one 30-second tick: GetChats, then FetchNewListMessages per
+    // watched list, then FetchNewFeedMessages per watched feed.
+    boost::asio::awaitable<std::vector<bluesky::Action>> thirty_seconds() const;
+
+    // Runs one action to its end, sending its results on `message_tx`.
+    static boost::asio::awaitable<void> update(Client client, MessageTx message_tx, bluesky::Action action);
+};
+
+// The user's configuration directory: $XDG_CONFIG_HOME, else $HOME/.config.
+FileResult<std::filesystem::path> config_dir();
+
+// "config.json" for id 0, else "config.<id>.json".
+std::string config_file_name(std::uint8_t config_id);
+
+// An agent on the service's default entry point, without a session. Makes no
+// request; a failure to build one is a fatal stop.
+std::shared_ptr<atproto::Agent> default_agent();
+
+}  // namespace quev_client

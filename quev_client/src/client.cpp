@@ -1,0 +1,183 @@
+#include <quev_client/client.hpp>
+
+#include <quev_client/blocking.hpp>
+#include <quev_client/bluesky/handlers.hpp>
+
+#include <logging/log.hpp>
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quev_client {
+
+namespace fs = std::filesystem;
+using boost::asio::awaitable;
+
+namespace {
+
+constexpr std::string_view target = "quev_client::bluesky";
+
+std::optional<std::string> env(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    return std::string(value);
+}
+
+// The session file's directory, made with its missing parents.
+FileResult<fs::path> config_file(std::uint8_t config_id) {
+    auto dir = config_dir();
+    if (!dir) return std::unexpected(dir.error());
+    const fs::path app_dir = *dir / "quevdesk";
+    std::error_code ec;
+    fs::create_directories(app_dir, ec);
+    if (ec) return std::unexpected(fmt::format("create_dir_all({:?}) = {}", app_dir.string(), ec.message()));
+    return app_dir / config_file_name(config_id);
+}
+
+// Makes the file empty with mode 0600 unless it exists; an existing file is
+// left as it is, permissions included.
+FileResult<void> create_if_missing(const fs::path& path) {
+    std::error_code ec;
+    const bool exists = fs::exists(path, ec);
+    if (ec) return std::unexpected(fmt::format("fs::try_exists({:?}) = {}", path.string(), ec.message()));
+    if (exists) return {};
+    // O_EXCL: a file that appeared since the check is not truncated.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST) return {};
+        return std::unexpected(fmt::format("create({:?}) = {}", path.string(), std::strerror(errno)));
+    }
+    // The mode given to open is narrowed by the umask; the file must end up 0600 exactly.
+    const int chmod_result = ::fchmod(fd, 0600);
+    const int chmod_errno = errno;
+    ::close(fd);
+    if (chmod_result != 0) {
+        return std::unexpected(fmt::format("set_permissions({:?}) = {}", path.string(), std::strerror(chmod_errno)));
+    }
+    return {};
+}
+
+// TODO(settings): take this from the protocol library's settings once they land.
+std::string service_url() {
+    return env("QUEV_SERVICE_URL").value_or("https://bsky.social");
+}
+
+}  // namespace
+
+FileResult<fs::path> config_dir() {
+    if (auto xdg = env("XDG_CONFIG_HOME"); xdg && fs::path(*xdg).is_absolute()) return fs::path(*xdg);
+    if (auto home = env("HOME")) return fs::path(*home) / ".config";
+    return std::unexpected(std::string("no config dir"));
+}
+
+std::string config_file_name(std::uint8_t config_id) {
+    if (config_id == 0) return "config.json";
+    return fmt::format("config.{}.json", config_id);
+}
+
+std::shared_ptr<atproto::Agent> default_agent() {
+    try {
+        return std::make_shared<atproto::Agent>(atproto::Config{.endpoint = service_url()});
+    } catch (...) {
+        logging::fatal("failed to create bluesky client");
+    }
+}
+
+awaitable<FileResult<atproto::FileStore>> Client::new_filestore(std::uint8_t config_id) {
+    auto path = co_await spawn_blocking([config_id]() -> FileResult<fs::path> {
+        auto path = config_file(config_id);
+        if (!path) return path;
+        if (auto created = create_if_missing(*path); !created) return std::unexpected(created.error());
+        return path;
+    });
+    if (!path) co_return std::unexpected(std::move(path.error()));
+    co_return atproto::FileStore(std::move(*path));
+}
+
+awaitable<FileResult<void>> Client::remove_config(std::uint8_t config_id) {
+    co_return co_await spawn_blocking([config_id]() -> FileResult<void> {
+        auto path = config_file(config_id);
+        if (!path) return std::unexpected(path.error());
+        std::error_code ec;
+        fs::remove(*path, ec);  // false without an error when there is no file
+        if (ec) return std::unexpected(fmt::format("remove_file({:?}) = {}", path->string(), ec.message()));
+        return {};
+    });
+}
+
+awaitable<std::shared_ptr<atproto::Agent>> Client::agent(std::uint8_t config_id) {
+    // One attempt that gives up at the first failure; the fallback is silent.
+    auto resumed = [config_id]() -> awaitable<std::shared_ptr<atproto::Agent>> {
+        auto store = co_await new_filestore(config_id);
+        if (!store) co_return nullptr;
+        auto config = store->load();
+        if (!config) co_return nullptr;
+        auto agent = std::make_shared<atproto::Agent>(atproto::Config{.endpoint = config->endpoint});
+        if (config->session) {
+            if (!co_await agent->resume_session(*config->session)) co_return nullptr;
+        }
+        if (config->labelers_header) agent->set_labelers_header(config->labelers_header);
+        if (config->proxy_header) agent->set_proxy_header(config->proxy_header);
+        // Refreshed tokens, the DID document and the account's own server are kept.
+        if (!store->save(agent->config())) co_return nullptr;
+        co_return agent;
+    };
+    if (auto agent = co_await resumed()) co_return agent;
+    co_return default_agent();
+}
+
+namespace {
+awaitable<std::vector<std::string>> ids_of(WatchSet& set) {
+    auto ids = co_await set.read();
+    co_return std::vector<std::string>(ids->begin(), ids->end());
+}
+}  // namespace
+
+awaitable<std::vector<bluesky::Action>> Client::three_seconds() const {
+    std::vector<bluesky::Action> actions;
+    // Named results: g++ 12 mishandles temporaries inside co_await expressions.
+    auto chats = co_await ids_of(*watched_chats);
+    for (auto& id : chats) {
+        actions.emplace_back(bluesky::action::FetchNewChatMessages{std::move(id)});
+    }
+    co_return actions;
+}
+
+awaitable<std::vector<bluesky::Action>> Client::thirty_seconds() const {
+    std::vector<bluesky::Action> actions{bluesky::action::GetChats{}};
+    // Each read lock is let go before the next is taken.
+    auto lists = co_await ids_of(*watched_lists);
+    for (auto& id : lists) {
+        actions.emplace_back(bluesky::action::FetchNewListMessages{std::move(id)});
+    }
+    auto feeds = co_await ids_of(*watched_feeds);
+    for (auto& id : feeds) {
+        actions.emplace_back(bluesky::action::FetchNewFeedMessages{std::move(id)});
+    }
+    co_return actions;
+}
+
+awaitable<void> Client::update(Client client, MessageTx message_tx, bluesky::Action action) {
+    // The password must never reach a log line.
+    if (!std::holds_alternative<bluesky::action::SignOn>(action)) {
+        logging::debug(target, "{}", action);
+    }
+    co_await std::visit(
+        [&](auto& request) { return bluesky::handle(client, message_tx, std::move(request)); }, action);
+}
+
+namespace bluesky {
+void send(const MessageTx& message_tx, Message message, std::string_view fatal_text) {
+    if (!message_tx.send(boxed(std::move(message)))) logging::fatal(fatal_text);
+}
+}  // namespace bluesky
+
+}  // namespace quev_client
