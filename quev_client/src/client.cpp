@@ -3,6 +3,7 @@
 #include <quev_client/blocking.hpp>
 #include <quev_client/bluesky/handlers.hpp>
 
+#include <atproto/settings.hpp>
 #include <logging/log.hpp>
 
 #include <fmt/format.h>
@@ -65,11 +66,6 @@ FileResult<void> create_if_missing(const fs::path& path) {
     return {};
 }
 
-// TODO(settings): take this from the protocol library's settings once they land.
-std::string service_url() {
-    return env("QUEV_SERVICE_URL").value_or("https://bsky.social");
-}
-
 }  // namespace
 
 FileResult<fs::path> config_dir() {
@@ -84,8 +80,14 @@ std::string config_file_name(std::uint8_t config_id) {
 }
 
 std::shared_ptr<atproto::Agent> default_agent() {
+    auto settings = atproto::Settings::from_environment();
+    if (!settings) {
+        // Only a malformed QUEV_SERVICE_URL (or another override) gets here.
+        logging::error(target, "{}", settings.error());
+        logging::fatal("failed to create bluesky client");
+    }
     try {
-        return std::make_shared<atproto::Agent>(atproto::Config{.endpoint = service_url()});
+        return std::make_shared<atproto::Agent>(atproto::Config{.endpoint = settings->service_url});
     } catch (...) {
         logging::fatal("failed to create bluesky client");
     }

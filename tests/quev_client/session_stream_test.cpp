@@ -211,6 +211,7 @@ TEST_F(ClientTest, ARejectedSessionOrADownServiceGivesReadyOnlyAndKeepsTheFile) 
 }
 
 TEST_F(ClientTest, FilesThatDoNotLoadFallBackSilentlyAndStayAsTheyWere) {
+    const std::string session_of = R"("accessJwt": "a", "refreshJwt": "r")";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"empty", ""},
         {"not JSON", "endpoint = here"},
@@ -218,6 +219,10 @@ TEST_F(ClientTest, FilesThatDoNotLoadFallBackSilentlyAndStayAsTheyWere) {
         {"no endpoint", R"({"session": null})"},
         {"a session without its tokens", R"({"endpoint": ")" + server_.url() + R"(", "session": {"did": ")" +
                                              alice_did + R"(", "handle": "alice.test"}})"},
+        {"an invalid DID", R"({"endpoint": ")" + server_.url() + R"(", "session": {)" + session_of +
+                               R"(, "did": "plc:alice", "handle": "alice.test"}})"},
+        {"an invalid handle", R"({"endpoint": ")" + server_.url() + R"(", "session": {)" + session_of +
+                                  R"(, "did": ")" + alice_did + R"(", "handle": "alice..test"}})"},
     };
     for (const auto& [name, content] : cases) {
         SCOPED_TRACE(name);
