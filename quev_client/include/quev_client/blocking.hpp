@@ -29,7 +29,10 @@ boost::asio::awaitable<R> spawn_blocking(F work) {
                                             boost::asio::execution::outstanding_work.tracked);
             boost::asio::post(blocking_pool(), [work = std::move(work), handler = std::move(handler),
                                                 home = std::move(home)]() mutable {
-                boost::asio::post(home, [handler = std::move(handler), result = work()]() mutable {
+                // The busy mark of `home` ends on its own thread, with the handler (see post_back).
+                auto target = boost::asio::prefer(home, boost::asio::execution::outstanding_work.untracked);
+                boost::asio::post(target, [handler = std::move(handler), result = work(),
+                                           home = std::move(home)]() mutable {
                     std::move(handler)(std::move(result));
                 });
             });

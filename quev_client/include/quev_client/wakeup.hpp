@@ -25,7 +25,12 @@ std::move_only_function<void()> post_back(Handler handler) {
     auto work = boost::asio::prefer(boost::asio::get_associated_executor(handler),
                                     boost::asio::execution::outstanding_work.tracked);
     return [handler = std::move(handler), work = std::move(work)]() mutable {
-        boost::asio::post(work, std::move(handler));
+        // The busy mark travels with the handler and ends on the handler's own
+        // thread: dropped here, it could outlive its io_context.
+        auto target = boost::asio::prefer(work, boost::asio::execution::outstanding_work.untracked);
+        boost::asio::post(target, [handler = std::move(handler), work = std::move(work)]() mutable {
+            std::move(handler)();
+        });
     };
 }
 }  // namespace detail
