@@ -4,6 +4,8 @@
 
 #include <boost/json/value.hpp>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -33,6 +35,12 @@ struct Where {
         }
         return fmt::format("{}[{}]", up, index);
     }
+
+    // " at `path`", or nothing for the document itself.
+    std::string suffix() const {
+        const std::string at = path();
+        return at.empty() ? at : fmt::format(" at `{}`", at);
+    }
 };
 
 std::string describe(const json::value& v) {
@@ -50,10 +58,8 @@ std::string describe(const json::value& v) {
 }
 
 atproto::Error invalid_type(const json::value& v, std::string_view expected, const Where& where) {
-    const std::string path = where.path();
-    return atproto::Error::decode(path.empty()
-                                      ? fmt::format("invalid type: {}, expected {}", describe(v), expected)
-                                      : fmt::format("invalid type: {}, expected {} at `{}`", describe(v), expected, path));
+    return atproto::Error::decode(
+        fmt::format("invalid type: {}, expected {}{}", describe(v), expected, where.suffix()));
 }
 
 using Status = atproto::Result<void>;
@@ -116,32 +122,31 @@ Status decode_struct(const json::value& v, T& out, const Fields<T, Members...>& 
     const auto* object = v.if_object();
     const auto* array = v.if_array();
     if (array != nullptr && array->size() != count) {
-        const std::string path = where.path();
-        return std::unexpected(atproto::Error::decode(
-            fmt::format("invalid length {}, expected struct {} with {} elements{}", array->size(), fields.name,
-                        count, path.empty() ? std::string() : fmt::format(" at `{}`", path))));
+        return std::unexpected(atproto::Error::decode(fmt::format(
+            "invalid length {}, expected struct {} with {} elements{}", array->size(), fields.name, count,
+            where.suffix())));
     }
     if (object == nullptr && array == nullptr) {
         return std::unexpected(invalid_type(v, fmt::format("struct {}", fields.name), where));
     }
+    const auto field_at = [&](std::size_t i) -> const json::value* {
+        return object != nullptr ? object->if_contains(fields.keys[i]) : &(*array)[i];
+    };
     Status status;
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        // Stops at the first failing field.
-        (void)((status = [&]() -> Status {
-                    const json::value* field = nullptr;
-                    if (object != nullptr) {
-                        field = object->if_contains(fields.keys[I]);
-                    } else {
-                        field = &(*array)[I];
-                    }
-                    if (field == nullptr) {
-                        return {};
-                    }
-                    return decode(*field, out.*std::get<I>(fields.members), Where{&where, fields.keys[I], 0});
-                }(),
-                status.has_value()) &&
-               ...);
-    }(std::index_sequence_for<Members...>{});
+    std::size_t i = 0;
+    std::apply(
+        [&](auto... member) {
+            // In field order, stopping at the first failure; absent keys are skipped.
+            (void)([&] {
+                const json::value* field = field_at(i);
+                if (field != nullptr) {
+                    status = decode(*field, out.*member, Where{&where, fields.keys[i], 0});
+                }
+                ++i;
+                return status.has_value();
+            }() && ...);
+        },
+        fields.members);
     return status;
 }
 

@@ -1,10 +1,25 @@
 #include "quev_client/region_features.hpp"
 
+#include "support.hpp"
+
+#include <quev_client/client.hpp>
+
+#include "fake_service/fake_service.hpp"
+#include "fake_service/region.hpp"
+#include "fake_service/sessions.hpp"
+
+#include <logging/sinks.hpp>
+
+#include <boost/asio/io_context.hpp>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -150,5 +165,173 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"TrailingGarbage", "{}\n{}", std::nullopt, "invalid JSON"},
         DecodeCase{"Truncated", "{\"countryCode\":\n\"US\"", std::nullopt, "invalid JSON"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- the GetRegionFeatures action against the fake service over HTTP
+
+using quev_client::bluesky::BoxedMessage;
+namespace message = quev_client::bluesky::message;
+
+const std::string alice_did = "did:plc:alice0000000000000000000";
+
+// Points the region check at another address for the lifetime of the guard.
+class ScopedRegionUrl {
+public:
+    explicit ScopedRegionUrl(const std::string& url) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, url.c_str(), 1);
+    }
+    ~ScopedRegionUrl() { old_ ? ::setenv(name, old_->c_str(), 1) : ::unsetenv(name); }
+
+private:
+    static constexpr const char* name = "QUEV_REGION_CONFIG_URL";
+    std::optional<std::string> old_;
+};
+
+struct Outcome {
+    std::vector<BoxedMessage> results;
+    std::vector<logging::CaptureSink::Record> lines;  // debug lines of quev_client::bluesky
+
+    std::size_t count_starting(std::string_view prefix) const {
+        return std::ranges::count_if(lines, [&](const auto& line) { return line.message.starts_with(prefix); });
+    }
+};
+
+class GetRegionFeatures : public testing::Test {
+protected:
+    GetRegionFeatures() { sessions_.add_account({alice_did, "alice.test", "correct horse battery"}); }
+
+    // Runs the action once, signed on or not, and collects what it sent and logged.
+    Outcome run(bool signed_on) {
+        atproto::Config config{.endpoint = server_.url()};
+        if (signed_on) {
+            const auto tokens = sessions_.issue(alice_did);
+            config.session = atproto::Session{.access_jwt = tokens.access_jwt, .did = alice_did,
+                                              .handle = "alice.test", .refresh_jwt = tokens.refresh_jwt};
+        }
+        quev_client::Client client{.service = std::make_shared<atproto::Agent>(std::move(config)),
+                                   .watched_chats = std::make_shared<quev_client::WatchSet>(),
+                                   .watched_feeds = std::make_shared<quev_client::WatchSet>(),
+                                   .watched_lists = std::make_shared<quev_client::WatchSet>()};
+        auto [tx, rx] = quev_client::unbounded_channel<BoxedMessage>();
+        logging::ScopedCapture capture;
+        quev_client::testing::run(io_, quev_client::Client::update(std::move(client), std::move(tx),
+                                                                   quev_client::bluesky::action::GetRegionFeatures{}));
+        Outcome out;
+        while (auto item = rx.try_recv()) out.results.push_back(std::move(*item));
+        for (auto& line : capture.sink().records()) {
+            if (line.level == logging::Level::Debug && line.target == "quev_client::bluesky") {
+                out.lines.push_back(std::move(line));
+            }
+        }
+        return out;
+    }
+
+    static std::optional<Restriction> only_result(const Outcome& run) {
+        if (run.results.size() != 1) {
+            ADD_FAILURE() << "expected one result, got " << run.results.size();
+            return std::nullopt;
+        }
+        const auto* features = std::get_if<message::RegionFeatures>(run.results[0].get());
+        if (features == nullptr) {
+            ADD_FAILURE() << fmt::format("not RegionFeatures: {}", run.results[0]);
+            return std::nullopt;
+        }
+        return features->restrictions;
+    }
+
+    std::size_t age_checks() const { return server_.count("/xrpc/app.bsky.unspecced.getAgeAssuranceState"); }
+
+    fake_service::Server server_;
+    fake_service::Sessions sessions_{server_};
+    fake_service::Region region_{server_, sessions_};
+    ScopedRegionUrl url_{server_.url() + "/config"};
+    boost::asio::io_context io_;
+};
+
+constexpr std::string_view texas_blocked =
+    R"({"countryCode":"US","regionCode":"TX","ageBlockedGeos":[{"countryCode":"US","regionCode":"TX"}]})";
+
+TEST_F(GetRegionFeatures, OnlyAnAssuredAccountEscapesItsRegionsRestriction) {
+    struct Case {
+        std::string status;
+        Restriction expected;
+    };
+    region_.set_config(std::string(texas_blocked));
+    for (const Case& c : {Case{"assured", Restriction::None}, Case{"pending", Restriction::Blocked},
+                          Case{"blocked", Restriction::Blocked}, Case{"unknown", Restriction::Blocked},
+                          Case{"Assured", Restriction::Blocked}}) {
+        SCOPED_TRACE(c.status);
+        server_.clear_requests();
+        region_.set_age_assurance(c.status);
+        const Outcome done = run(true);
+        EXPECT_EQ(only_result(done), c.expected);
+        EXPECT_EQ(done.count_starting("get_age_assurance_state = "), 1u);
+        EXPECT_EQ(done.count_starting(fmt::format("get_age_assurance_state = \"{}\"", c.status)), 1u);
+        EXPECT_EQ(done.count_starting("GetRegionFeatures = "), 0u);
+        EXPECT_EQ(age_checks(), 1u);
+    }
+    // The configuration request is a plain GET: the session stays with the service.
+    const auto requests = server_.requests();
+    const auto config = std::ranges::find(requests, "/config", &fake_service::RecordedRequest::path);
+    ASSERT_NE(config, requests.end());
+    EXPECT_EQ(config->method, "GET");
+    EXPECT_EQ(config->header("authorization"), "");
+    EXPECT_EQ(config->header("atproto-proxy"), "");
+}
+
+TEST_F(GetRegionFeatures, BeforeSignOnTheConfigurationDecides) {
+    struct Case {
+        std::string body;
+        int status;
+        Restriction expected;
+    };
+    // Whatever the status code, the body is read.
+    for (const Case& c : {Case{std::string(texas_blocked), 200, Restriction::Blocked},
+                          Case{R"({"isAgeRestrictedGeo":true})", 500, Restriction::Restricted},
+                          Case{R"({"error":"InternalServerError","message":"down"})", 503, Restriction::None}}) {
+        SCOPED_TRACE(c.body);
+        region_.set_config(c.body, c.status);
+        region_.set_age_assurance("assured");  // not asked: nobody is signed on
+        const Outcome done = run(false);
+        EXPECT_EQ(only_result(done), c.expected);
+        ASSERT_EQ(done.count_starting("get_age_assurance_state = "), 1u);
+        const auto line = std::ranges::find_if(
+            done.lines, [](const auto& l) { return l.message.starts_with("get_age_assurance_state = "); });
+        EXPECT_THAT(line->message, HasSubstr("AuthMissing"));
+    }
+}
+
+TEST_F(GetRegionFeatures, AFailedRegionRequestIsLoggedAndSendsNothing) {
+    struct Case {
+        std::string name;
+        std::string body;
+        int status = 200;
+        std::string url = {};  // another address than the fake service's
+        std::string error = {};
+    };
+    const std::vector<Case> cases{
+        {"html error page", "<html><body>502 Bad Gateway</body></html>", 502, {}, "invalid JSON"},
+        {"repeated key", R"({"countryCode":"US","countryCode":"US"})", 200, {}, R"(duplicate key \"countryCode\")"},
+        {"number for text", R"({"countryCode":"US","regionCode":48})", 200, {}, "expected a string"},
+        {"short array", R"(["US"])", 200, {}, "struct ConfigResponse with 6 elements"},
+        {"nobody listening", "{}", 200, "http://127.0.0.1:1/config", "Transport"},
+        {"not an address", "{}", 200, "region config", "QUEV_REGION_CONFIG_URL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_.clear_requests();
+        region_.set_config(c.body, c.status);
+        std::optional<ScopedRegionUrl> elsewhere;
+        if (!c.url.empty()) elsewhere.emplace(c.url);
+        const Outcome done = run(true);
+        EXPECT_TRUE(done.results.empty());
+        ASSERT_EQ(done.count_starting("GetRegionFeatures = "), 1u);
+        const auto line = std::ranges::find_if(
+            done.lines, [](const auto& l) { return l.message.starts_with("GetRegionFeatures = "); });
+        EXPECT_THAT(line->message, HasSubstr(c.error));
+        EXPECT_EQ(done.count_starting("get_age_assurance_state = "), 0u);
+        EXPECT_EQ(age_checks(), 0u);
+    }
+}
 
 }  // namespace

@@ -18,7 +18,6 @@ awaitable<void> handle(const Client&, const MessageTx&, action::GetChats) { co_r
 awaitable<void> handle(const Client&, const MessageTx&, action::GetFeeds) { co_return; }
 awaitable<void> handle(const Client&, const MessageTx&, action::GetLabelers) { co_return; }
 awaitable<void> handle(const Client&, const MessageTx&, action::GetLists) { co_return; }
-awaitable<void> handle(const Client&, const MessageTx&, action::GetRegionFeatures) { co_return; }
 awaitable<void> handle(const Client&, const MessageTx&, action::JustPost) { co_return; }
 awaitable<void> handle(const Client&, const MessageTx&, action::LikePost) { co_return; }
 awaitable<void> handle(const Client&, const MessageTx&, action::Lists) { co_return; }
