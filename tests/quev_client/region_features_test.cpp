@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -173,20 +172,6 @@ namespace message = quev_client::bluesky::message;
 
 const std::string alice_did = "did:plc:alice0000000000000000000";
 
-// Points the region check at another address for the lifetime of the guard.
-class ScopedRegionUrl {
-public:
-    explicit ScopedRegionUrl(const std::string& url) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, url.c_str(), 1);
-    }
-    ~ScopedRegionUrl() { old_ ? ::setenv(name, old_->c_str(), 1) : ::unsetenv(name); }
-
-private:
-    static constexpr const char* name = "QUEV_REGION_CONFIG_URL";
-    std::optional<std::string> old_;
-};
-
 struct Outcome {
     std::vector<BoxedMessage> results;
     std::vector<logging::CaptureSink::Record> lines;  // debug lines of quev_client::bluesky
@@ -244,7 +229,7 @@ protected:
     fake_service::Server server_;
     fake_service::Sessions sessions_{server_};
     fake_service::Region region_{server_, sessions_};
-    ScopedRegionUrl url_{server_.url() + "/config"};
+    quev_client::testing::ScopedEnv url_{"QUEV_REGION_CONFIG_URL", (server_.url() + "/config").c_str()};
     boost::asio::io_context io_;
 };
 
@@ -321,8 +306,8 @@ TEST_F(GetRegionFeatures, AFailedRegionRequestIsLoggedAndSendsNothing) {
         SCOPED_TRACE(c.name);
         server_.clear_requests();
         region_.set_config(c.body, c.status);
-        std::optional<ScopedRegionUrl> elsewhere;
-        if (!c.url.empty()) elsewhere.emplace(c.url);
+        std::optional<quev_client::testing::ScopedEnv> elsewhere;
+        if (!c.url.empty()) elsewhere.emplace("QUEV_REGION_CONFIG_URL", c.url.c_str());
         const Outcome done = run(true);
         EXPECT_TRUE(done.results.empty());
         ASSERT_EQ(done.count_starting("GetRegionFeatures = "), 1u);
