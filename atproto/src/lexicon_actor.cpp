@@ -21,51 +21,59 @@ Fields& basic_fields(Fields& fields, ProfileViewBasic& out) {
 
 }  // namespace
 
-Result<ViewerState> ViewerState::from_json(const json::value& v) {
-    ViewerState out;
+std::optional<Error> fill(const json::value& v, ViewerState& out) {
     return Fields(v)
         .optional("muted", out.muted)
         .optional("blockedBy", out.blocked_by)
         .optional("blocking", out.blocking)
         .optional("following", out.following)
         .optional("followedBy", out.followed_by)
-        .finish(std::move(out));
+        .done();
+}
+
+Result<ViewerState> ViewerState::from_json(const json::value& v) { return detail::from_fill<ViewerState>(v); }
+
+std::optional<Error> fill(const json::value& v, ProfileViewBasic& out) {
+    Fields fields(v);
+    return basic_fields(fields, out).done();
 }
 
 Result<ProfileViewBasic> ProfileViewBasic::from_json(const json::value& v) {
-    ProfileViewBasic out;
-    Fields fields(v);
-    return basic_fields(fields, out).finish(std::move(out));
+    return detail::from_fill<ProfileViewBasic>(v);
 }
 
-Result<ProfileView> ProfileView::from_json(const json::value& v) {
-    ProfileView out;
+std::optional<Error> fill(const json::value& v, ProfileView& out) {
     Fields fields(v);
     return basic_fields(fields, out)
         .optional("description", out.description)
         .optional("indexedAt", out.indexed_at)
-        .finish(std::move(out));
+        .done();
 }
 
-Result<SavedFeed> SavedFeed::from_json(const json::value& v) {
-    SavedFeed out;
+Result<ProfileView> ProfileView::from_json(const json::value& v) { return detail::from_fill<ProfileView>(v); }
+
+std::optional<Error> fill(const json::value& v, SavedFeed& out) {
     return Fields(v)
         .required("id", out.id)
         .required("type", out.type)
         .required("value", out.value)
         .required("pinned", out.pinned)
-        .finish(std::move(out));
+        .done();
 }
 
-Result<SavedFeedsPrefV2> SavedFeedsPrefV2::from_json(const json::value& v) {
-    SavedFeedsPrefV2 out;
-    return Fields(v).required("items", out.items).finish(std::move(out));
+Result<SavedFeed> SavedFeed::from_json(const json::value& v) { return detail::from_fill<SavedFeed>(v); }
+
+std::optional<Error> fill(const json::value& v, SavedFeedsPrefV2& out) {
+    return Fields(v).required("items", out.items).done();
 }
 
-Result<GetPreferencesOutput> GetPreferencesOutput::from_json(const json::value& v) {
-    GetPreferencesOutput out;
-    return Fields(v).required("preferences", out.preferences).finish(std::move(out));
+Result<SavedFeedsPrefV2> SavedFeedsPrefV2::from_json(const json::value& v) { return detail::from_fill<SavedFeedsPrefV2>(v); }
+
+std::optional<Error> fill(const json::value& v, GetPreferencesOutput& out) {
+    return Fields(v).required("preferences", out.preferences).done();
 }
+
+Result<GetPreferencesOutput> GetPreferencesOutput::from_json(const json::value& v) { return detail::from_fill<GetPreferencesOutput>(v); }
 
 std::span<const SavedFeed> GetPreferencesOutput::saved_feeds() const {
     for (auto it = preferences.rbegin(); it != preferences.rend(); ++it) {

@@ -8,34 +8,36 @@ using detail::add_param;
 using detail::Fields;
 namespace json = boost::json;
 
-Result<Sender> Sender::from_json(const json::value& v) {
-    Sender out;
-    return Fields(v).required("did", out.did).finish(std::move(out));
+std::optional<Error> fill(const json::value& v, Sender& out) {
+    return Fields(v).required("did", out.did).done();
 }
 
-Result<MessageView> MessageView::from_json(const json::value& v) {
-    MessageView out;
+Result<Sender> Sender::from_json(const json::value& v) { return detail::from_fill<Sender>(v); }
+
+std::optional<Error> fill(const json::value& v, MessageView& out) {
     return Fields(v)
         .required("id", out.id)
         .required("rev", out.rev)
         .required("text", out.text)
         .required("sender", out.sender)
         .required("sentAt", out.sent_at)
-        .finish(std::move(out));
+        .done();
 }
 
-Result<DeletedMessageView> DeletedMessageView::from_json(const json::value& v) {
-    DeletedMessageView out;
+Result<MessageView> MessageView::from_json(const json::value& v) { return detail::from_fill<MessageView>(v); }
+
+std::optional<Error> fill(const json::value& v, DeletedMessageView& out) {
     return Fields(v)
         .required("id", out.id)
         .required("rev", out.rev)
         .required("sender", out.sender)
         .required("sentAt", out.sent_at)
-        .finish(std::move(out));
+        .done();
 }
 
-Result<ConvoView> ConvoView::from_json(const json::value& v) {
-    ConvoView out;
+Result<DeletedMessageView> DeletedMessageView::from_json(const json::value& v) { return detail::from_fill<DeletedMessageView>(v); }
+
+std::optional<Error> fill(const json::value& v, ConvoView& out) {
     return Fields(v)
         .required("id", out.id)
         .required("rev", out.rev)
@@ -44,18 +46,22 @@ Result<ConvoView> ConvoView::from_json(const json::value& v) {
         .required("muted", out.muted)
         .optional("status", out.status)
         .required("unreadCount", out.unread_count)
-        .finish(std::move(out));
+        .done();
 }
 
-Result<ConvoOutput> ConvoOutput::from_json(const json::value& v) {
-    ConvoOutput out;
-    return Fields(v).required("convo", out.convo).finish(std::move(out));
+Result<ConvoView> ConvoView::from_json(const json::value& v) { return detail::from_fill<ConvoView>(v); }
+
+std::optional<Error> fill(const json::value& v, ConvoOutput& out) {
+    return Fields(v).required("convo", out.convo).done();
 }
 
-Result<ListConvosOutput> ListConvosOutput::from_json(const json::value& v) {
-    ListConvosOutput out;
-    return Fields(v).optional("cursor", out.cursor).required("convos", out.convos).finish(std::move(out));
+Result<ConvoOutput> ConvoOutput::from_json(const json::value& v) { return detail::from_fill<ConvoOutput>(v); }
+
+std::optional<Error> fill(const json::value& v, ListConvosOutput& out) {
+    return Fields(v).optional("cursor", out.cursor).required("convos", out.convos).done();
 }
+
+Result<ListConvosOutput> ListConvosOutput::from_json(const json::value& v) { return detail::from_fill<ListConvosOutput>(v); }
 
 Params ListConvos::to_params() const {
     Params params;
@@ -78,10 +84,11 @@ Params GetConvoForMembers::to_params() const {
     return params;
 }
 
-Result<GetMessagesOutput> GetMessagesOutput::from_json(const json::value& v) {
-    GetMessagesOutput out;
-    return Fields(v).optional("cursor", out.cursor).required("messages", out.messages).finish(std::move(out));
+std::optional<Error> fill(const json::value& v, GetMessagesOutput& out) {
+    return Fields(v).optional("cursor", out.cursor).required("messages", out.messages).done();
 }
+
+Result<GetMessagesOutput> GetMessagesOutput::from_json(const json::value& v) { return detail::from_fill<GetMessagesOutput>(v); }
 
 Params GetMessages::to_params() const {
     Params params;

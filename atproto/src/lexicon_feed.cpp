@@ -8,26 +8,28 @@ using detail::add_param;
 using detail::Fields;
 namespace json = boost::json;
 
-Result<PostRecord::Reply> PostRecord::Reply::from_json(const json::value& v) {
-    Reply out;
-    return Fields(v).required("root", out.root).required("parent", out.parent).finish(std::move(out));
+std::optional<Error> fill(const json::value& v, PostRecord::Reply& out) {
+    return Fields(v).required("root", out.root).required("parent", out.parent).done();
 }
 
-Result<PostRecord> PostRecord::from_json(const json::value& v) {
+Result<PostRecord::Reply> PostRecord::Reply::from_json(const json::value& v) { return detail::from_fill<Reply>(v); }
+
+std::optional<Error> fill(const json::value& v, PostRecord& out) {
     if (const json::object* object = v.if_object()) {
         if (const json::value* type = object->if_contains("$type")) {
             const json::string* name = type->if_string();
-            if (!name || *name != type_id) return std::unexpected(Error::decode("not an app.bsky.feed.post record"));
+            if (!name || *name != PostRecord::type_id) return Error::decode("not an app.bsky.feed.post record");
         }
     }
-    PostRecord out;
     return Fields(v)
         .required("text", out.text)
         .required("createdAt", out.created_at)
         .optional("reply", out.reply)
         .or_default("langs", out.langs)
-        .finish(std::move(out));
+        .done();
 }
+
+Result<PostRecord> PostRecord::from_json(const json::value& v) { return detail::from_fill<PostRecord>(v); }
 
 json::value PostRecord::to_json() const {
     json::object out;
@@ -51,8 +53,7 @@ json::value LikeRecord::to_json() const {
     return out;
 }
 
-Result<PostViewerState> PostViewerState::from_json(const json::value& v) {
-    PostViewerState out;
+std::optional<Error> fill(const json::value& v, PostViewerState& out) {
     return Fields(v)
         .optional("repost", out.repost)
         .optional("like", out.like)
@@ -60,11 +61,12 @@ Result<PostViewerState> PostViewerState::from_json(const json::value& v) {
         .optional("replyDisabled", out.reply_disabled)
         .optional("embeddingDisabled", out.embedding_disabled)
         .optional("pinned", out.pinned)
-        .finish(std::move(out));
+        .done();
 }
 
-Result<PostView> PostView::from_json(const json::value& v) {
-    PostView out;
+Result<PostViewerState> PostViewerState::from_json(const json::value& v) { return detail::from_fill<PostViewerState>(v); }
+
+std::optional<Error> fill(const json::value& v, PostView& out) {
     return Fields(v)
         .required("uri", out.uri)
         .required("cid", out.cid)
@@ -77,63 +79,74 @@ Result<PostView> PostView::from_json(const json::value& v) {
         .required("indexedAt", out.indexed_at)
         .optional("viewer", out.viewer)
         .or_default("labels", out.labels)
-        .finish(std::move(out));
+        .done();
 }
 
-Result<NotFoundPost> NotFoundPost::from_json(const json::value& v) {
-    NotFoundPost out;
-    return Fields(v).required("uri", out.uri).required("notFound", out.not_found).finish(std::move(out));
+Result<PostView> PostView::from_json(const json::value& v) { return detail::from_fill<PostView>(v); }
+
+std::optional<Error> fill(const json::value& v, NotFoundPost& out) {
+    return Fields(v).required("uri", out.uri).required("notFound", out.not_found).done();
 }
 
-Result<BlockedAuthor> BlockedAuthor::from_json(const json::value& v) {
-    BlockedAuthor out;
-    return Fields(v).required("did", out.did).optional("viewer", out.viewer).finish(std::move(out));
+Result<NotFoundPost> NotFoundPost::from_json(const json::value& v) { return detail::from_fill<NotFoundPost>(v); }
+
+std::optional<Error> fill(const json::value& v, BlockedAuthor& out) {
+    return Fields(v).required("did", out.did).optional("viewer", out.viewer).done();
 }
 
-Result<BlockedPost> BlockedPost::from_json(const json::value& v) {
-    BlockedPost out;
+Result<BlockedAuthor> BlockedAuthor::from_json(const json::value& v) { return detail::from_fill<BlockedAuthor>(v); }
+
+std::optional<Error> fill(const json::value& v, BlockedPost& out) {
     return Fields(v)
         .required("uri", out.uri)
         .required("blocked", out.blocked)
         .required("author", out.author)
-        .finish(std::move(out));
+        .done();
 }
 
-Result<ReplyRef> ReplyRef::from_json(const json::value& v) {
-    ReplyRef out;
+Result<BlockedPost> BlockedPost::from_json(const json::value& v) { return detail::from_fill<BlockedPost>(v); }
+
+std::optional<Error> fill(const json::value& v, ReplyRef& out) {
     return Fields(v)
         .required("root", out.root)
         .required("parent", out.parent)
         .optional("grandparentAuthor", out.grandparent_author)
-        .finish(std::move(out));
+        .done();
 }
 
-Result<ReasonRepost> ReasonRepost::from_json(const json::value& v) {
-    ReasonRepost out;
+Result<ReplyRef> ReplyRef::from_json(const json::value& v) { return detail::from_fill<ReplyRef>(v); }
+
+std::optional<Error> fill(const json::value& v, ReasonRepost& out) {
     return Fields(v)
         .required("by", out.by)
         .optional("uri", out.uri)
         .optional("cid", out.cid)
         .required("indexedAt", out.indexed_at)
-        .finish(std::move(out));
+        .done();
 }
 
-Result<ReasonPin> ReasonPin::from_json(const json::value& v) { return Fields(v).finish(ReasonPin{}); }
+Result<ReasonRepost> ReasonRepost::from_json(const json::value& v) { return detail::from_fill<ReasonRepost>(v); }
 
-Result<FeedViewPost> FeedViewPost::from_json(const json::value& v) {
-    FeedViewPost out;
+std::optional<Error> fill(const json::value& v, ReasonPin&) { return Fields(v).done(); }
+
+Result<ReasonPin> ReasonPin::from_json(const json::value& v) { return detail::from_fill<ReasonPin>(v); }
+
+std::optional<Error> fill(const json::value& v, FeedViewPost& out) {
     return Fields(v)
         .required("post", out.post)
         .optional("reply", out.reply)
         .optional("reason", out.reason)
         .optional("feedContext", out.feed_context)
-        .finish(std::move(out));
+        .done();
 }
 
-Result<FeedPage> FeedPage::from_json(const json::value& v) {
-    FeedPage out;
-    return Fields(v).required("feed", out.feed).optional("cursor", out.cursor).finish(std::move(out));
+Result<FeedViewPost> FeedViewPost::from_json(const json::value& v) { return detail::from_fill<FeedViewPost>(v); }
+
+std::optional<Error> fill(const json::value& v, FeedPage& out) {
+    return Fields(v).required("feed", out.feed).optional("cursor", out.cursor).done();
 }
+
+Result<FeedPage> FeedPage::from_json(const json::value& v) { return detail::from_fill<FeedPage>(v); }
 
 Params GetTimeline::to_params() const {
     Params params;
@@ -169,10 +182,11 @@ Params GetAuthorFeed::to_params() const {
     return params;
 }
 
-Result<GetPostsOutput> GetPostsOutput::from_json(const json::value& v) {
-    GetPostsOutput out;
-    return Fields(v).required("posts", out.posts).finish(std::move(out));
+std::optional<Error> fill(const json::value& v, GetPostsOutput& out) {
+    return Fields(v).required("posts", out.posts).done();
 }
+
+Result<GetPostsOutput> GetPostsOutput::from_json(const json::value& v) { return detail::from_fill<GetPostsOutput>(v); }
 
 Params GetPosts::to_params() const {
     Params params;
@@ -180,31 +194,33 @@ Params GetPosts::to_params() const {
     return params;
 }
 
-Result<GeneratorView> GeneratorView::from_json(const json::value& v) {
-    GeneratorView out;
+std::optional<Error> fill(const json::value& v, GeneratorView& out) {
     std::optional<detail::LikeViewer> viewer;
-    auto result = Fields(v)
-                      .required("uri", out.uri)
-                      .required("cid", out.cid)
-                      .required("did", out.did)
-                      .required("creator", out.creator)
-                      .required("displayName", out.display_name)
-                      .optional("description", out.description)
-                      .optional("avatar", out.avatar)
-                      .optional("likeCount", out.like_count)
-                      .optional("acceptsInteractions", out.accepts_interactions)
-                      .or_default("labels", out.labels)
-                      .optional("viewer", viewer)
-                      .required("indexedAt", out.indexed_at)
-                      .finish(std::move(out));
-    if (result && viewer) result->viewer_like = std::move(viewer->like);
-    return result;
+    auto error = Fields(v)
+                     .required("uri", out.uri)
+                     .required("cid", out.cid)
+                     .required("did", out.did)
+                     .required("creator", out.creator)
+                     .required("displayName", out.display_name)
+                     .optional("description", out.description)
+                     .optional("avatar", out.avatar)
+                     .optional("likeCount", out.like_count)
+                     .optional("acceptsInteractions", out.accepts_interactions)
+                     .or_default("labels", out.labels)
+                     .optional("viewer", viewer)
+                     .required("indexedAt", out.indexed_at)
+                     .done();
+    if (viewer) out.viewer_like = std::move(viewer->like);
+    return error;
 }
 
-Result<GetFeedGeneratorsOutput> GetFeedGeneratorsOutput::from_json(const json::value& v) {
-    GetFeedGeneratorsOutput out;
-    return Fields(v).required("feeds", out.feeds).finish(std::move(out));
+Result<GeneratorView> GeneratorView::from_json(const json::value& v) { return detail::from_fill<GeneratorView>(v); }
+
+std::optional<Error> fill(const json::value& v, GetFeedGeneratorsOutput& out) {
+    return Fields(v).required("feeds", out.feeds).done();
 }
+
+Result<GetFeedGeneratorsOutput> GetFeedGeneratorsOutput::from_json(const json::value& v) { return detail::from_fill<GetFeedGeneratorsOutput>(v); }
 
 Params GetFeedGenerators::to_params() const {
     Params params;

@@ -8,14 +8,15 @@ using detail::add_param;
 using detail::Fields;
 namespace json = boost::json;
 
-Result<GetFollowsOutput> GetFollowsOutput::from_json(const json::value& v) {
-    GetFollowsOutput out;
+std::optional<Error> fill(const json::value& v, GetFollowsOutput& out) {
     return Fields(v)
         .required("subject", out.subject)
         .optional("cursor", out.cursor)
         .required("follows", out.follows)
-        .finish(std::move(out));
+        .done();
 }
+
+Result<GetFollowsOutput> GetFollowsOutput::from_json(const json::value& v) { return detail::from_fill<GetFollowsOutput>(v); }
 
 Params GetFollows::to_params() const {
     Params params;
@@ -25,13 +26,13 @@ Params GetFollows::to_params() const {
     return params;
 }
 
-Result<ListViewerState> ListViewerState::from_json(const json::value& v) {
-    ListViewerState out;
-    return Fields(v).optional("muted", out.muted).optional("blocked", out.blocked).finish(std::move(out));
+std::optional<Error> fill(const json::value& v, ListViewerState& out) {
+    return Fields(v).optional("muted", out.muted).optional("blocked", out.blocked).done();
 }
 
-Result<ListView> ListView::from_json(const json::value& v) {
-    ListView out;
+Result<ListViewerState> ListViewerState::from_json(const json::value& v) { return detail::from_fill<ListViewerState>(v); }
+
+std::optional<Error> fill(const json::value& v, ListView& out) {
     return Fields(v)
         .required("uri", out.uri)
         .required("cid", out.cid)
@@ -44,13 +45,16 @@ Result<ListView> ListView::from_json(const json::value& v) {
         .or_default("labels", out.labels)
         .optional("viewer", out.viewer)
         .required("indexedAt", out.indexed_at)
-        .finish(std::move(out));
+        .done();
 }
 
-Result<GetListsOutput> GetListsOutput::from_json(const json::value& v) {
-    GetListsOutput out;
-    return Fields(v).optional("cursor", out.cursor).required("lists", out.lists).finish(std::move(out));
+Result<ListView> ListView::from_json(const json::value& v) { return detail::from_fill<ListView>(v); }
+
+std::optional<Error> fill(const json::value& v, GetListsOutput& out) {
+    return Fields(v).optional("cursor", out.cursor).required("lists", out.lists).done();
 }
+
+Result<GetListsOutput> GetListsOutput::from_json(const json::value& v) { return detail::from_fill<GetListsOutput>(v); }
 
 Params GetLists::to_params() const {
     Params params;

@@ -98,10 +98,9 @@ void add_param(Params& params, std::string_view name, const std::vector<std::str
     for (const auto& value : values) add_param(params, name, value);
 }
 
-Result<LikeViewer> LikeViewer::from_json(const json::value& v) {
-    LikeViewer out;
-    return Fields(v).optional("like", out.like).finish(std::move(out));
-}
+std::optional<Error> fill(const json::value& v, LikeViewer& out) { return Fields(v).optional("like", out.like).done(); }
+
+Result<LikeViewer> LikeViewer::from_json(const json::value& v) { return from_fill<LikeViewer>(v); }
 
 Result<void> parse_and(std::string_view body, const std::function<Result<void>(const json::value&)>& use) {
     try {

@@ -7,7 +7,16 @@
 
 #include <atproto/datetime.hpp>
 #include <atproto/error.hpp>
+#include <atproto/lexicon/actor.hpp>
+#include <atproto/lexicon/convo.hpp>
 #include <atproto/lexicon/decode.hpp>
+#include <atproto/lexicon/feed.hpp>
+#include <atproto/lexicon/graph.hpp>
+#include <atproto/lexicon/label.hpp>
+#include <atproto/lexicon/labeler.hpp>
+#include <atproto/lexicon/moderation.hpp>
+#include <atproto/lexicon/repo.hpp>
+#include <atproto/lexicon/unspecced.hpp>
 #include <atproto/params.hpp>
 
 #include <boost/json.hpp>
@@ -19,6 +28,45 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+// Each type's fields are read in place by `fill` (found by argument-dependent
+// lookup); `from_json` wraps it. Reading in place spares the moves of large
+// views through every level of nesting.
+#define QUEV_FILL(type) std::optional<Error> fill(const boost::json::value& v, type& out);
+namespace atproto::lexicon::label {
+QUEV_FILL(Label)
+}
+namespace atproto::lexicon::repo {
+QUEV_FILL(StrongRef) QUEV_FILL(CommitMeta) QUEV_FILL(CreateRecordOutput) QUEV_FILL(DeleteRecordOutput)
+}
+namespace atproto::lexicon::moderation {
+QUEV_FILL(CreateReportOutput)
+}
+namespace atproto::lexicon::unspecced {
+QUEV_FILL(AgeAssuranceState)
+}
+namespace atproto::lexicon::actor {
+QUEV_FILL(ViewerState) QUEV_FILL(ProfileViewBasic) QUEV_FILL(ProfileView) QUEV_FILL(SavedFeed)
+QUEV_FILL(SavedFeedsPrefV2) QUEV_FILL(GetPreferencesOutput)
+}
+namespace atproto::lexicon::feed {
+QUEV_FILL(PostRecord) QUEV_FILL(PostRecord::Reply) QUEV_FILL(PostViewerState) QUEV_FILL(PostView)
+QUEV_FILL(NotFoundPost) QUEV_FILL(BlockedAuthor) QUEV_FILL(BlockedPost) QUEV_FILL(ReplyRef)
+QUEV_FILL(ReasonRepost) QUEV_FILL(ReasonPin) QUEV_FILL(FeedViewPost) QUEV_FILL(FeedPage)
+QUEV_FILL(GetPostsOutput) QUEV_FILL(GeneratorView) QUEV_FILL(GetFeedGeneratorsOutput)
+}
+namespace atproto::lexicon::graph {
+QUEV_FILL(GetFollowsOutput) QUEV_FILL(ListViewerState) QUEV_FILL(ListView) QUEV_FILL(GetListsOutput)
+}
+namespace atproto::lexicon::labeler {
+QUEV_FILL(LabelValueStrings) QUEV_FILL(LabelValueDefinition) QUEV_FILL(LabelerPolicies) QUEV_FILL(LabelerView)
+QUEV_FILL(LabelerViewDetailed) QUEV_FILL(GetServicesOutput)
+}
+namespace atproto::lexicon::convo {
+QUEV_FILL(Sender) QUEV_FILL(MessageView) QUEV_FILL(DeletedMessageView) QUEV_FILL(ConvoView) QUEV_FILL(ConvoOutput)
+QUEV_FILL(ListConvosOutput) QUEV_FILL(GetMessagesOutput)
+}
+#undef QUEV_FILL
 
 namespace atproto::lexicon::detail {
 
@@ -46,6 +94,18 @@ concept FromJson = requires(const json::value& v) {
     { T::from_json(v) } -> std::same_as<Result<T>>;
 };
 
+template <typename T>
+concept Fillable = requires(const json::value& v, T& out) {
+    { fill(v, out) } -> std::same_as<std::optional<Error>>;
+};
+
+template <typename T>
+Result<T> from_fill(const json::value& v) {
+    T out;
+    if (auto error = fill(v, out)) return std::unexpected(std::move(*error));
+    return out;
+}
+
 template <FromJson T>
 std::optional<Error> read(const json::value& v, T& out);
 template <typename T>
@@ -55,10 +115,14 @@ std::optional<Error> read(const json::value& v, std::variant<Ts...>& out);
 
 template <FromJson T>
 std::optional<Error> read(const json::value& v, T& out) {
-    auto decoded = T::from_json(v);
-    if (!decoded) return std::move(decoded.error());
-    out = std::move(*decoded);
-    return std::nullopt;
+    if constexpr (Fillable<T>) {
+        return fill(v, out);
+    } else {
+        auto decoded = T::from_json(v);
+        if (!decoded) return std::move(decoded.error());
+        out = std::move(*decoded);
+        return std::nullopt;
+    }
 }
 
 template <typename T>
@@ -143,11 +207,8 @@ public:
     const json::object& object() const { return *object_; }
     bool ok() const { return !error_; }
 
-    template <typename T>
-    Result<T> finish(T&& value) {
-        if (error_) return std::unexpected(std::move(*error_));
-        return std::forward<T>(value);
-    }
+    // The first failure, if any.
+    std::optional<Error> done() { return std::move(error_); }
 
 private:
     // The service writes the fields of a view in a steady order, and they
@@ -160,7 +221,9 @@ private:
             std::size_t i = next_ + k;
             if (i >= n) i -= n;
             const auto name = members[i].key();
-            if (name.size() == key.size() && std::string_view(name.data(), name.size()) == key) {
+            // Most keys differ in length or first letter; skip the call to memcmp for those.
+            if (name.size() == key.size() && !key.empty() && name[0] == key[0] &&
+                std::string_view(name.data(), name.size()) == key) {
                 next_ = i + 1;
                 return &members[i].value();
             }
@@ -186,6 +249,7 @@ struct LikeViewer {
 
     static Result<LikeViewer> from_json(const json::value& v);
 };
+std::optional<Error> fill(const json::value& v, LikeViewer& out);
 
 // Query parameters: absent optional values send nothing.
 void add_param(Params& params, std::string_view name, std::string_view value);

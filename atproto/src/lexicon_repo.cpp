@@ -13,8 +13,7 @@ namespace atproto::lexicon {
 using detail::Fields;
 namespace json = boost::json;
 
-Result<label::Label> label::Label::from_json(const json::value& v) {
-    Label out;
+std::optional<Error> label::fill(const json::value& v, label::Label& out) {
     return Fields(v)
         .required("src", out.src)
         .required("uri", out.uri)
@@ -23,11 +22,12 @@ Result<label::Label> label::Label::from_json(const json::value& v) {
         .optional("neg", out.neg)
         .required("cts", out.cts)
         .optional("exp", out.exp)
-        .finish(std::move(out));
+        .done();
 }
 
-Result<repo::StrongRef> repo::StrongRef::from_json(const json::value& v) {
-    StrongRef out;
+Result<label::Label> label::Label::from_json(const json::value& v) { return detail::from_fill<Label>(v); }
+
+std::optional<Error> repo::fill(const json::value& v, repo::StrongRef& out) {
     Fields fields(v);
     fields.required("uri", out.uri).required("cid", out.cid);
     if (fields.ok()) {
@@ -36,8 +36,10 @@ Result<repo::StrongRef> repo::StrongRef::from_json(const json::value& v) {
                 out.extra.emplace(member.key(), detail::owned_copy(member.value()));
         }
     }
-    return fields.finish(std::move(out));
+    return fields.done();
 }
+
+Result<repo::StrongRef> repo::StrongRef::from_json(const json::value& v) { return detail::from_fill<StrongRef>(v); }
 
 json::value repo::StrongRef::to_json() const {
     json::object out;
@@ -47,20 +49,22 @@ json::value repo::StrongRef::to_json() const {
     return out;
 }
 
-Result<repo::CommitMeta> repo::CommitMeta::from_json(const json::value& v) {
-    CommitMeta out;
-    return Fields(v).required("cid", out.cid).required("rev", out.rev).finish(std::move(out));
+std::optional<Error> repo::fill(const json::value& v, repo::CommitMeta& out) {
+    return Fields(v).required("cid", out.cid).required("rev", out.rev).done();
 }
 
-Result<repo::CreateRecordOutput> repo::CreateRecordOutput::from_json(const json::value& v) {
-    CreateRecordOutput out;
+Result<repo::CommitMeta> repo::CommitMeta::from_json(const json::value& v) { return detail::from_fill<CommitMeta>(v); }
+
+std::optional<Error> repo::fill(const json::value& v, repo::CreateRecordOutput& out) {
     return Fields(v)
         .required("uri", out.uri)
         .required("cid", out.cid)
         .optional("commit", out.commit)
         .optional("validationStatus", out.validation_status)
-        .finish(std::move(out));
+        .done();
 }
+
+Result<repo::CreateRecordOutput> repo::CreateRecordOutput::from_json(const json::value& v) { return detail::from_fill<CreateRecordOutput>(v); }
 
 json::value repo::CreateRecord::to_json() const {
     json::object out;
@@ -73,10 +77,11 @@ json::value repo::CreateRecord::to_json() const {
     return out;
 }
 
-Result<repo::DeleteRecordOutput> repo::DeleteRecordOutput::from_json(const json::value& v) {
-    DeleteRecordOutput out;
-    return Fields(v).optional("commit", out.commit).finish(std::move(out));
+std::optional<Error> repo::fill(const json::value& v, repo::DeleteRecordOutput& out) {
+    return Fields(v).optional("commit", out.commit).done();
 }
+
+Result<repo::DeleteRecordOutput> repo::DeleteRecordOutput::from_json(const json::value& v) { return detail::from_fill<DeleteRecordOutput>(v); }
 
 json::value repo::DeleteRecord::to_json() const {
     json::object out;
@@ -88,8 +93,7 @@ json::value repo::DeleteRecord::to_json() const {
     return out;
 }
 
-Result<moderation::CreateReportOutput> moderation::CreateReportOutput::from_json(const json::value& v) {
-    CreateReportOutput out;
+std::optional<Error> moderation::fill(const json::value& v, moderation::CreateReportOutput& out) {
     return Fields(v)
         .required("id", out.id)
         .required("reasonType", out.reason_type)
@@ -97,8 +101,10 @@ Result<moderation::CreateReportOutput> moderation::CreateReportOutput::from_json
         .required("subject", out.subject)
         .required("reportedBy", out.reported_by)
         .required("createdAt", out.created_at)
-        .finish(std::move(out));
+        .done();
 }
+
+Result<moderation::CreateReportOutput> moderation::CreateReportOutput::from_json(const json::value& v) { return detail::from_fill<CreateReportOutput>(v); }
 
 json::value moderation::CreateReport::to_json() const {
     // The subject is an open union, so it names its type.
@@ -113,12 +119,13 @@ json::value moderation::CreateReport::to_json() const {
     return out;
 }
 
-Result<unspecced::AgeAssuranceState> unspecced::AgeAssuranceState::from_json(const json::value& v) {
-    AgeAssuranceState out;
+std::optional<Error> unspecced::fill(const json::value& v, unspecced::AgeAssuranceState& out) {
     return Fields(v)
         .required("status", out.status)
         .optional("lastInitiatedAt", out.last_initiated_at)
-        .finish(std::move(out));
+        .done();
 }
+
+Result<unspecced::AgeAssuranceState> unspecced::AgeAssuranceState::from_json(const json::value& v) { return detail::from_fill<AgeAssuranceState>(v); }
 
 }  // namespace atproto::lexicon
