@@ -2,6 +2,8 @@
 # builds and runs every test. Both install what they need first.
 
 JOBS      ?= $(shell nproc)
+# Relative paths in ccache's keys, so every clone of the project shares one cache.
+export CCACHE_BASEDIR ?= $(CURDIR)
 TEST_DIR  := build/test
 RUN_DIR   := build/release
 BENCH_DIR := build/release
