@@ -91,6 +91,9 @@ struct EventDebug {
     std::string operator()(const window::Rescaled& e) const {
         return fmt::format("Window(Rescaled({}))", num(e.scale_factor));
     }
+    std::string operator()(const input_method::Commit& e) const {
+        return fmt::format("InputMethod(Commit({:?}))", e.text);
+    }
 };
 
 }  // namespace

@@ -70,6 +70,13 @@ struct FingerLost {
 };
 }  // namespace touch
 
+namespace input_method {
+// Text an input method composed and committed: inserted as if typed.
+struct Commit {
+    std::string text;
+};
+}  // namespace input_method
+
 namespace window {
 struct Opened {
     std::optional<Point> position{};
@@ -99,7 +106,8 @@ using Event = std::variant<mouse::CursorEntered, mouse::CursorLeft, mouse::Curso
                            keyboard::KeyReleased, keyboard::ModifiersChanged, touch::FingerPressed,
                            touch::FingerMoved, touch::FingerLifted, touch::FingerLost, window::Opened,
                            window::Closed, window::Moved, window::Resized, window::RedrawRequested,
-                           window::CloseRequested, window::Focused, window::Unfocused, window::Rescaled>;
+                           window::CloseRequested, window::Focused, window::Unfocused, window::Rescaled,
+                           input_method::Commit>;
 
 namespace event {
 // Whether a widget used the event; a captured event is not acted on by

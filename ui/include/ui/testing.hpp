@@ -110,6 +110,7 @@ public:
 
     Interface<Message>& interface() { return interface_; }
     PainterRenderer& renderer() { return renderer_; }
+    MemoryClipboard& clipboard() { return clipboard_; }
     const widget::Tree& tree() const { return interface_.tree(); }
     const Node& layout() const { return interface_.layout(); }
     float scale() const { return scale_; }
