@@ -140,6 +140,12 @@ TEST(Scrollable, SnapsByIdToRelativeAndAbsoluteOffsetsWithinTheRange) {
     }
 }
 
+TEST(Scrollable, ViewportDebugForm) {
+    EXPECT_EQ(fmt::format("{}", Viewport(12.5f, {0, 0, 100, 50}, {0, 0, 100, 300})),
+              "Viewport { offset_y: 12.5, bounds: Rectangle { x: 0.0, y: 0.0, width: 100.0, height: 50.0 }, "
+              "content_bounds: Rectangle { x: 0.0, y: 0.0, width: 100.0, height: 300.0 } }");
+}
+
 TEST(Scrollable, SnappingAnotherIdChangesNothing) {
     Window w;
     w.frame();

@@ -23,6 +23,13 @@ Rectangle content_clip(const Rectangle& bounds, const Scrollbar& bar) {
 
 }  // namespace
 
+std::string debug(const Viewport& v) {
+    const float y = v.absolute_offset().y;
+    // Whole numbers keep their ".0", as the geometry's debug forms do.
+    return fmt::format("Viewport {{ offset_y: {}{}, bounds: {}, content_bounds: {} }}", y,
+                       std::floor(y) == y ? ".0" : "", ui::debug(v.bounds()), ui::debug(v.content_bounds()));
+}
+
 Style default_style(const Theme& theme, Status status) {
     const auto& p = theme.extended_palette();
     Style s;

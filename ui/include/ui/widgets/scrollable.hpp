@@ -4,6 +4,7 @@
 // scroll bar move it; operations snap it by id; every change of the offset
 // or of the viewport is reported.
 
+#include <ui/format.hpp>
 #include <ui/widgets/container.hpp>
 #include <ui/widget.hpp>
 
@@ -73,6 +74,9 @@ private:
     Rectangle bounds_{};
     Rectangle content_bounds_{};
 };
+
+// `Viewport { offset_y: 12, bounds: Rectangle { .. }, content_bounds: Rectangle { .. } }`
+std::string debug(const Viewport& viewport);
 
 // An offset kept relative survives changes of the content's height (a
 // scrollable snapped to the bottom stays there as rows arrive).
@@ -248,3 +252,6 @@ private:
 };
 
 }  // namespace ui
+
+template <>
+struct fmt::formatter<ui::scrollable::Viewport> : ui::detail::DebugFormatter<ui::scrollable::Viewport> {};
