@@ -5,6 +5,8 @@
 #include <quev_client/datetime.hpp>
 #include <quev_client/debug.hpp>
 
+#include <atproto/lexicon/actor.hpp>
+
 #include <optional>
 #include <string>
 
@@ -14,6 +16,8 @@ struct User {
     std::string id;  // the DID
     std::string handle;
     std::optional<std::string> display_name;
+
+    static User from_profile(const atproto::lexicon::actor::ProfileViewBasic& profile);
 
     bool operator==(const User&) const = default;
 };
