@@ -49,3 +49,7 @@ if [ ! -f "$DEVENV_HOME/.installed" ]; then
   touch "$DEVENV_HOME/.installed"
 fi
 echo "install: done in $((SECONDS - t0)) s" >&2
+
+# Installs for other lock files that no start has used for a week go (start.sh touches the marker).
+find "$CACHE_ROOT" -mindepth 2 -maxdepth 2 -name .installed -mtime +7 -printf '%h\n' |
+  while read -r old; do rm -rf "$old"; done

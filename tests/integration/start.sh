@@ -10,6 +10,7 @@ set -euo pipefail
 STATE=$(mkdir -p "${1:?usage: start.sh <state-dir>}" && cd "$1" && pwd)
 
 "$HARNESS_SRC/install.sh"
+touch "$NODE_HOME/.installed" "$DEVENV_HOME/.installed" # in use: see install.sh
 "$HARNESS_SRC/stop.sh" "$STATE"
 use_node22
 
