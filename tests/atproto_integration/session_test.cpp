@@ -79,7 +79,10 @@ TEST(NetworkSession, RefusedSignOnsAndSessions) {
     // A token the PDS did not sign: the resume fails and leaves no session behind.
     auto forged = account.session;
     forged.access_jwt = devnet::expired_access_token(account.session.did);
-    forged.access_jwt.back() = forged.access_jwt.back() == 'A' ? 'B' : 'A';
+    // Change a character inside the signature, not the last one: its low bits
+    // are base64url padding that a verifier may ignore.
+    auto& altered = forged.access_jwt[forged.access_jwt.size() - 8];
+    altered = altered == 'A' ? 'B' : 'A';
     Agent agent(Config{.endpoint = service_url});
     auto resumed = run(agent.resume_session(forged));
     ASSERT_FALSE(resumed);
