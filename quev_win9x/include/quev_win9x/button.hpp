@@ -1,0 +1,114 @@
+#pragma once
+// The classic push button: a bevelled frame around one element that sends a
+// message when the left mouse button goes down on it, another when it comes
+// up again, and looks pressed in between.
+
+#include <quev_win9x/bordered.hpp>
+#include <quev_win9x/detail/framed.hpp>
+
+#include <ui/widgets/container.hpp>
+#include <ui/widgets/text.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quev_win9x {
+
+// What a button (or toggle button) looks like at the moment.
+enum class Status : std::uint8_t { Active, Hovered, Pressed, Disabled };
+
+// The bevel for a status: a button's own borders while active or disabled
+// (nothing is greyed out), raised while hovered, pressed while pressed.
+const Borders& bevel_for(Status status, const Borders& own);
+
+struct ButtonState {
+    bool is_pressed = false;  // the left button went down here and has not come up yet
+};
+
+template <class Message>
+class Button final : public detail::Framed<Message, Button<Message>> {
+    using Base = detail::Framed<Message, Button<Message>>;
+
+public:
+    // Raised, no messages, width and height shrink, padding 0.
+    explicit Button(ui::Element<Message> content)
+        : Base(std::move(content), ui::Length::shrink(), ui::Length::shrink(), ui::Padding{}) {}
+
+    Button on_press(Message m) && { return std::move(*this).with([&] { on_press_ = std::move(m); }); }
+    Button on_release(Message m) && { return std::move(*this).with([&] { on_release_ = std::move(m); }); }
+    Button borders(Borders b) && { return std::move(*this).with([&] { borders_ = std::move(b); }); }
+
+    Status status() const { return status_; }
+
+    ui::widget::Tag tag() const override { return ui::widget::Tag::of<ButtonState>(); }
+    ui::widget::State state() const override { return ui::widget::State::make<ButtonState>(); }
+
+    void draw(const ui::widget::Tree& tree, ui::Renderer& r, const ui::Theme& theme, const ui::Style& style,
+              ui::Layout layout, ui::mouse::Cursor cursor, const ui::Rectangle& viewport) const override {
+        bevel_for(status_, borders_).draw_borders(layout.bounds(), r);
+        this->draw_content(tree, r, theme, style, layout, cursor, viewport);
+    }
+
+    ui::event::Status update(ui::widget::Tree& tree, const ui::Event& event, ui::Layout layout,
+                             ui::mouse::Cursor cursor, ui::Renderer& r, ui::Clipboard& clipboard,
+                             ui::Shell<Message>& shell, const ui::Rectangle& viewport) override {
+        bool& is_pressed = tree.state.get<ButtonState>().is_pressed;
+        const bool enabled = on_press_ || on_release_;
+        const bool over = cursor.is_over(layout.bounds());
+        bool captured = false;
+        if (enabled) {
+            if (ui::event::is_left_press(event) && over) {
+                is_pressed = true;
+                if (on_press_) shell.publish(*on_press_);
+                captured = true;
+            } else if (ui::event::is_left_release(event) && is_pressed) {
+                // Released anywhere: a press that was dragged off still completes.
+                is_pressed = false;
+                if (on_release_) shell.publish(*on_release_);
+                captured = true;
+            }
+        }
+        const Status now = !enabled   ? Status::Disabled
+                           : is_pressed ? Status::Pressed
+                           : over       ? Status::Hovered
+                                        : Status::Active;
+        detail::track_look(status_, now, event, shell);
+        const auto inner = this->update_content(tree, event, layout, cursor, r, clipboard, shell, viewport);
+        if (!captured) return inner;
+        shell.capture_event();
+        return ui::event::Status::Captured;
+    }
+
+    ui::mouse::Interaction mouse_interaction(const ui::widget::Tree& tree, ui::Layout layout, ui::mouse::Cursor cursor,
+                                             const ui::Rectangle& viewport, const ui::Renderer& r) const override {
+        return this->content_interaction(tree, layout, cursor, viewport, r);
+    }
+
+private:
+    Borders borders_ = raised();
+    std::optional<Message> on_press_;
+    std::optional<Message> on_release_;
+    Status status_ = Status::Active;
+};
+
+// The font of button labels.
+ui::Font button_font();
+
+// The 72 x 23 text button of the dialogs: the label centred in the classic
+// button font, raised, no messages yet.
+template <class Message>
+Button<Message> text_button(std::string label) {
+    auto text = ui::Text<Message>(std::move(label))
+                    .font(button_font())
+                    .size(11)
+                    .line_height(ui::text::LineHeight::relative(1.3f));
+    auto centred = ui::container<Message>(std::move(text))
+                       .width(ui::Length::fill())
+                       .height(ui::Length::fill())
+                       .align_x(ui::Alignment::Center)
+                       .align_y(ui::Alignment::Center);
+    return Button<Message>(std::move(centred)).width(ui::Length::fixed(72)).height(ui::Length::fixed(23));
+}
+
+}  // namespace quev_win9x

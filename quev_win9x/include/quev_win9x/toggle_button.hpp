@@ -1,0 +1,65 @@
+#pragma once
+// A button that stays pressed while switched on. It does not keep the value
+// itself: it sends what `on_toggle` makes of the opposite value and draws the
+// value its owner passes back.
+
+#include <quev_win9x/button.hpp>
+
+#include <functional>
+
+namespace quev_win9x {
+
+template <class Message>
+class ToggleButton final : public detail::Framed<Message, ToggleButton<Message>> {
+    using Base = detail::Framed<Message, ToggleButton<Message>>;
+
+public:
+    // Raised, width and height shrink, off, disabled until `on_toggle` is set.
+    explicit ToggleButton(ui::Element<Message> content)
+        : Base(std::move(content), ui::Length::shrink(), ui::Length::shrink(), ui::Padding{}) {}
+
+    ToggleButton on_toggle(std::function<Message(bool)> f) && {
+        return std::move(*this).with([&] { on_toggle_ = std::move(f); });
+    }
+    ToggleButton is_toggled(bool on) && { return std::move(*this).with([&] { is_toggled_ = on; }); }
+    ToggleButton borders(Borders b) && { return std::move(*this).with([&] { borders_ = std::move(b); }); }
+
+    Status status() const { return status_; }
+
+    void draw(const ui::widget::Tree& tree, ui::Renderer& r, const ui::Theme& theme, const ui::Style& style,
+              ui::Layout layout, ui::mouse::Cursor cursor, const ui::Rectangle& viewport) const override {
+        bevel_for(status_, borders_).draw_borders(layout.bounds(), r);
+        this->draw_content(tree, r, theme, style, layout, cursor, viewport);
+    }
+
+    ui::event::Status update(ui::widget::Tree& tree, const ui::Event& event, ui::Layout layout,
+                             ui::mouse::Cursor cursor, ui::Renderer& r, ui::Clipboard& clipboard,
+                             ui::Shell<Message>& shell, const ui::Rectangle& viewport) override {
+        const bool over = cursor.is_over(layout.bounds());
+        const bool press = ui::event::is_left_press(event) || std::holds_alternative<ui::touch::FingerPressed>(event);
+        const bool captured = on_toggle_ && press && over;
+        if (captured) shell.publish(on_toggle_(!is_toggled_));
+        const Status now = !on_toggle_   ? Status::Disabled
+                           : is_toggled_ ? Status::Pressed
+                           : over        ? Status::Hovered
+                                         : Status::Active;
+        detail::track_look(status_, now, event, shell);
+        const auto inner = this->update_content(tree, event, layout, cursor, r, clipboard, shell, viewport);
+        if (!captured) return inner;
+        shell.capture_event();
+        return ui::event::Status::Captured;
+    }
+
+    ui::mouse::Interaction mouse_interaction(const ui::widget::Tree& tree, ui::Layout layout, ui::mouse::Cursor cursor,
+                                             const ui::Rectangle& viewport, const ui::Renderer& r) const override {
+        return this->content_interaction(tree, layout, cursor, viewport, r);
+    }
+
+private:
+    Borders borders_ = raised();
+    std::function<Message(bool)> on_toggle_;
+    bool is_toggled_ = false;
+    Status status_ = Status::Active;
+};
+
+}  // namespace quev_win9x
