@@ -21,19 +21,6 @@ Element<Msg> arrow(ArrowDirection d, bool pressed, std::optional<Msg> m = std::n
     return ui::container<Msg>(ScrollButton<Msg>(std::move(m), {16, 16}, pressed, d)).padding({2, 0, 0, 3});
 }
 
-void up_rows(Pixels& p, Point o) {
-    p.fill({o.x + 7, o.y + 6, 1, 1}, kBlack)
-        .fill({o.x + 6, o.y + 7, 3, 1}, kBlack)
-        .fill({o.x + 5, o.y + 8, 5, 1}, kBlack)
-        .fill({o.x + 4, o.y + 9, 7, 1}, kBlack);
-}
-void down_rows(Pixels& p, Point o) {
-    p.fill({o.x + 4, o.y + 6, 7, 1}, kBlack)
-        .fill({o.x + 5, o.y + 7, 5, 1}, kBlack)
-        .fill({o.x + 6, o.y + 8, 3, 1}, kBlack)
-        .fill({o.x + 7, o.y + 9, 1, 1}, kBlack);
-}
-
 TEST(ScrollButton, RaisedOrFlatWithTheArrowMovedWhenPressed) {
     struct Case {
         ArrowDirection direction;
@@ -119,17 +106,9 @@ Element<BarMsg> bar(const BarSetup& s) {
     return ui::container<BarMsg>(std::move(b)).padding({10, 0, 0, 10});
 }
 
-// The checker: every pixel whose column and row (from the bar's corner)
-// add up to an even number is white.
 Pixels bar_pixels(Rectangle b, float thumb_top, float scale, ui::Size window) {
     Pixels p(window, scale, kWhite);
-    p.fill(b, kFace);
-    for (int y = 0; y < static_cast<int>(b.height); ++y) {
-        for (int x = 0; x < static_cast<int>(b.width); ++x) {
-            if ((x + y) % 2 == 0) p.fill({b.x + x, b.y + y, 1, 1}, kWhite);
-        }
-    }
-    raised_face(p, {b.x, thumb_top, 16, 40});
+    checkered_bar(p, b, thumb_top);
     return p;
 }
 

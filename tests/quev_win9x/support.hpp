@@ -166,6 +166,32 @@ inline void raised_face(Pixels& p, ui::Rectangle b) {
         .fill({x + 1, y + 1, 1, h - 3}, kWhite);
 }
 
+// The black rows of the up and down arrows of a button at `o`.
+inline void up_rows(Pixels& p, ui::Point o) {
+    p.fill({o.x + 7, o.y + 6, 1, 1}, kBlack)
+        .fill({o.x + 6, o.y + 7, 3, 1}, kBlack)
+        .fill({o.x + 5, o.y + 8, 5, 1}, kBlack)
+        .fill({o.x + 4, o.y + 9, 7, 1}, kBlack);
+}
+inline void down_rows(Pixels& p, ui::Point o) {
+    p.fill({o.x + 4, o.y + 6, 7, 1}, kBlack)
+        .fill({o.x + 5, o.y + 7, 5, 1}, kBlack)
+        .fill({o.x + 6, o.y + 8, 3, 1}, kBlack)
+        .fill({o.x + 7, o.y + 9, 1, 1}, kBlack);
+}
+
+// The bar's checker: every pixel whose column and row (from the bar's
+// corner) add up to an even number is white; then the thumb.
+inline void checkered_bar(Pixels& p, ui::Rectangle b, float thumb_top) {
+    p.fill(b, kFace);
+    for (int y = 0; y < static_cast<int>(b.height); ++y) {
+        for (int x = 0; x < static_cast<int>(b.width); ++x) {
+            if ((x + y) % 2 == 0) p.fill({b.x + static_cast<float>(x), b.y + static_cast<float>(y), 1, 1}, kWhite);
+        }
+    }
+    raised_face(p, {b.x, thumb_top, 16, 40});
+}
+
 // Counts the events of one kind a probe got.
 template <class E>
 std::size_t count(const ProbeLog& log) {
