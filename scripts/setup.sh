@@ -9,6 +9,7 @@ packages=(
   # libraries
   qt6-base-dev libboost1.81-dev libboost-json1.81-dev libcurl4-openssl-dev libzstd-dev
   libcli11-dev libspdlog-dev libfmt-dev libhowardhinnant-date-dev libsecret-1-dev
+  libxcb1-dev  # the display check before Qt starts
   # fonts embedded into the executable
   fonts-wine fonts-material-design-icons-iconfont fonts-routed-gothic
   # desktop services

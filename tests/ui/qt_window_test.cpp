@@ -1,0 +1,170 @@
+#include "script_app.hpp"
+
+#include <ui/backend/qt/run.hpp>
+#include <ui/testing.hpp>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace {
+
+using script::App;
+using script::Element;
+using script::Msg;
+using script::Task;
+using Strings = std::vector<std::string>;
+using ui::window::Id;
+
+// A title bar that asks to be dragged, and a body with a red box.
+Element framed(const App& a, Id id) {
+    const auto n = std::find(a.windows.begin(), a.windows.end(), id) - a.windows.begin();
+    auto bar = ui::Container<Msg>(Element(ui::Text<Msg>(fmt::format("Window {}", n)).color(ui::Color::white())))
+                   .width(ui::Length::fill())
+                   .style(ui::background(ui::Color::hex(0x000080)));
+    auto box = ui::Container<Msg>(Element(ui::Space<Msg>(ui::Length::fixed(40), ui::Length::fixed(20))))
+                   .style(ui::background(ui::Color::hex(0xFF0000)));
+    return Element(ui::Column<Msg>()
+                       .push(Element(ui::MouseArea<Msg>(Element(std::move(bar))).on_press(fmt::format("drag {}", n))))
+                       .push(Element(ui::Container<Msg>(Element(std::move(box))).padding(10))));
+}
+
+auto two_windows() {
+    App app;
+    app.view = framed;
+    app.subscription = [](const App&) {
+        return ui::window::close_events([](Id id) { return script::closed(id); });
+    };
+    app.react = [](App& a, const Msg& m) -> Task {
+        for (std::size_t i = 0; i < a.windows.size(); ++i) {
+            if (m == fmt::format("drag {}", i)) return ui::window::drag<Msg>(a.windows[i]);
+        }
+        if (m.starts_with("closed") && std::count_if(a.log.begin(), a.log.end(), [](const Msg& l) {
+                                           return l.starts_with("closed");
+                                       }) == 2) {
+            return ui::exit<Msg>();
+        }
+        return {};
+    };
+    return script::daemon(std::move(app), [](App& a) {
+        std::vector<Task> opens;
+        for (int i = 0; i < 2; ++i) {
+            auto s = script::sized(120, 80);
+            s.position = ui::window::Position::specific({50.0f + 200 * i, 60});
+            opens.push_back(script::open(a, s));
+        }
+        return Task::batch(std::move(opens));
+    });
+}
+
+// Processes Qt events until `done` holds; false after a generous limit.
+template <class F>
+bool process_until(F done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+bool same_pixels(QImage a, QImage b) {
+    return a.size() == b.size() &&
+           a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
+}
+
+void send_mouse(QWindow* w, QEvent::Type type, QPointF local, Qt::MouseButtons held) {
+    const Qt::MouseButton b = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, local, w->mapToGlobal(local), b, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+// Real windows need a real display: the X server the test run provides.
+bool on_x11 = false;
+bool use_x11() {
+    if (QCoreApplication::instance() == nullptr && std::getenv("DISPLAY") != nullptr) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        on_x11 = true;
+    }
+    return ui::qt::check_display().has_value();
+}
+
+TEST(QtWindow, TwoFramelessWindowsDrawMoveByDragAndClose) {
+    if (!use_x11()) GTEST_SKIP() << "no display";
+    ui::testing::load_fonts();
+    auto created = ui::qt::Application<App, Msg>::create(two_windows());
+    ASSERT_TRUE(created.has_value()) << fmt::format("{}", created.error());
+    auto& app = **created;
+    if (on_x11) {
+        EXPECT_EQ(QGuiApplication::platformName(), "xcb");
+    }
+    app.boot();
+    auto& rt = app.runtime();
+    const auto ids = rt.windows();
+    ASSERT_EQ(ids.size(), 2u);
+    ASSERT_TRUE(process_until([&] { return rt.state().log.size() == 2; }));  // both opened
+
+    // The same view drawn in memory.
+    script::Runtime headless(two_windows());
+    ASSERT_TRUE(headless.run_until_idle());
+    const QImage expected = headless.screenshot(headless.windows().at(0));
+    ASSERT_EQ(expected.size(), QSize(120, 80));
+
+    QWindow* first = app.platform().native(ids[0]);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->flags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(app.platform().native(ids[1])->flags().testFlag(Qt::FramelessWindowHint));
+    QScreen* screen = first->screen();
+    EXPECT_TRUE(process_until([&] { return same_pixels(screen->grabWindow(first->winId()).toImage(), expected); }))
+        << "the window never showed the headless rendering";
+
+    // Drag by the title bar: no window manager here, so the window moves itself.
+    const QPoint before = first->position();
+    send_mouse(first, QEvent::MouseButtonPress, {10, 5}, Qt::LeftButton);
+    EXPECT_EQ(rt.state().log.back(), "drag 0");
+    send_mouse(first, QEvent::MouseMove, {40, 25}, Qt::LeftButton);
+    send_mouse(first, QEvent::MouseButtonRelease, {40, 25}, Qt::NoButton);
+    const QPoint after = before + QPoint(30, 20);
+    EXPECT_EQ(first->position(), after);
+    // On the X screen itself, the window's pixels are at the new place.
+    EXPECT_TRUE(process_until([&] {
+        return same_pixels(screen->grabWindow(0, after.x(), after.y(), 120, 80).toImage(), expected);
+    })) << "the X server never showed the window at its new place";
+
+    // Closing both: the second close ends the application.
+    first->close();
+    EXPECT_TRUE(process_until([&] { return app.platform().native(ids[0]) == nullptr; }));
+    EXPECT_FALSE(rt.exited());
+    app.platform().native(ids[1])->close();
+    EXPECT_TRUE(process_until([&] { return rt.exited(); }));
+    EXPECT_EQ(std::count_if(rt.state().log.begin(), rt.state().log.end(),
+                            [](const Msg& m) { return m.starts_with("closed"); }),
+              2);
+    EXPECT_TRUE(rt.windows().empty());
+}
+
+TEST(QtWindow, RunWithoutADisplayReturnsAnError) {
+    if (QCoreApplication::instance() != nullptr) GTEST_SKIP() << "a GUI application is already up";
+    const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    const std::string platform = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+    setenv("DISPLAY", ":9999", 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    const auto r = ui::qt::run(two_windows());
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().kind, ui::Error::Kind::GraphicsCreationFailed);
+    EXPECT_TRUE(fmt::format("{}", r.error()).starts_with("GraphicsCreationFailed(\"cannot open the X display"))
+        << fmt::format("{}", r.error());
+    EXPECT_EQ(QCoreApplication::instance(), nullptr);
+}
+
+}  // namespace
