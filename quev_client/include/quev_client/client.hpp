@@ -6,13 +6,16 @@
 #include <quev_client/bluesky/action.hpp>
 #include <quev_client/bluesky/message.hpp>
 #include <quev_client/channel.hpp>
+#include <quev_client/cursed.hpp>
 #include <quev_client/rw_lock.hpp>
 
 #include <atproto/agent.hpp>
+#include <atproto/lexicon/convo.hpp>
 #include <atproto/store.hpp>
 
 #include <boost/asio/awaitable.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -69,6 +72,29 @@ struct Client {
 
     // Runs one action to its end, sending its results on `message_tx`.
     static boost::asio::awaitable<void> update(Client client, MessageTx message_tx, bluesky::Action action);
+
+    // Page streams; each holds its own reference to the agent. "Following"
+    // and "Mutuals" are the built-in list and feed ids.
+    using ListStream = cursed::BoxedStream<cursed::ListOutput>;
+    ListStream get_timeline(std::optional<std::string> cursor) const;
+    ListStream get_mutual_timeline(std::optional<std::string> cursor) const;
+    ListStream get_actor_feed(std::string filter, std::optional<std::string> cursor) const;
+    ListStream get_feed(std::string feed, std::optional<std::string> cursor) const;
+    ListStream get_list_feed(std::string list, std::optional<std::string> cursor) const;
+    cursed::BoxedStream<cursed::ChatOutput> chat_stream(std::string chat_id, std::optional<std::string> cursor) const;
+
+    // Senders: page through a stream and put the results on `message_tx`.
+    boost::asio::awaitable<void> send_stream_messages(MessageTx message_tx, std::string list_id, ListStream stream,
+                                                      std::size_t pages, bool send_cursor) const;
+    boost::asio::awaitable<void> timeline_or_list(MessageTx message_tx, std::string list_id,
+                                                  std::optional<std::string> cursor, bool send_cursor) const;
+    boost::asio::awaitable<void> fetch_feed_messages(MessageTx message_tx, std::string feed_id,
+                                                     std::optional<std::string> cursor, std::size_t pages) const;
+    boost::asio::awaitable<void> send_chat_messages(MessageTx message_tx, std::string chat_id,
+                                                    std::optional<std::string> cursor, bool send_cursor) const;
+
+    // chat.bsky.convo.getConvo through the chat service.
+    boost::asio::awaitable<atproto::Result<atproto::lexicon::convo::ConvoView>> get_convo(std::string chat_id) const;
 };
 
 // The user's configuration directory: $XDG_CONFIG_HOME, else $HOME/.config.

@@ -8,6 +8,9 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <string>
+#include <vector>
+
 namespace quev_client::bluesky {
 
 using boost::asio::awaitable;
@@ -41,6 +44,9 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
 awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::WatchChat action);
 awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::WatchList action);
 awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::WatchFeed action);
+
+// The DIDs among `members`, in order; every other text is logged and left out.
+std::vector<std::string> parse_identifiers(const std::vector<std::string>& members);
 
 // Sends one result; a gone result channel stops the program with `fatal_text`
 // ("message_tx closed!" or "message_tx gone!", as each result names).

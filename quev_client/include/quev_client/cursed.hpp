@@ -1,0 +1,137 @@
+#pragma once
+// Paging through the service's list-like queries. A stream asks for a page
+// only when its consumer asks for one, follows the cursor of each page, and
+// ends after a page without a cursor or at the first failed request (logged
+// once here). Dropping a stream early sends nothing more.
+
+#include <quev_client/bluesky/chat_message.hpp>
+#include <quev_client/bluesky/feed_message.hpp>
+
+#include <atproto/error.hpp>
+#include <atproto/lexicon/convo.hpp>
+#include <atproto/lexicon/feed.hpp>
+
+#include <boost/asio/awaitable.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quev_client::cursed {
+
+using boost::asio::awaitable;
+
+// One page of a feed-like query.
+struct ListOutput {
+    std::vector<atproto::lexicon::feed::FeedViewPost> feed;
+    std::optional<std::string> cursor;  // of the next, older page; absent on the last
+};
+
+// One page of a conversation, already converted.
+struct ChatOutput {
+    std::vector<bluesky::ChatMessage> messages;
+    std::optional<std::string> cursor;
+};
+
+// What one request gives: a page or the error; no value when the request was
+// not made at all (the request has said why), which ends the stream quietly.
+template <typename Page>
+using Step = std::optional<atproto::Result<Page>>;
+
+template <typename Page>
+using Request = std::function<awaitable<Step<Page>>(std::optional<std::string> cursor)>;
+
+// A stream of pages behind one interface, so any stream fits a sender.
+template <typename Page>
+class Stream {
+public:
+    virtual ~Stream() = default;
+    // The next page; none once the stream has ended.
+    virtual awaitable<std::optional<Page>> next() = 0;
+};
+
+template <typename Page>
+using BoxedStream = std::unique_ptr<Stream<Page>>;
+
+// Writes the stream's one error line.
+void log_error(const atproto::Error& error);
+
+template <typename Page>
+class Cursed final : public Stream<Page> {
+public:
+    Cursed(std::optional<std::string> cursor, Request<Page> request)
+        : request_(std::move(request)), cursor_(std::move(cursor)) {}
+
+    awaitable<std::optional<Page>> next() override {
+        // Every page but the first needs a cursor to go on.
+        if (ended_ || (started_ && !cursor_)) {
+            ended_ = true;
+            co_return std::nullopt;
+        }
+        started_ = true;
+        auto step = co_await request_(cursor_);
+        if (!step) {
+            ended_ = true;
+            co_return std::nullopt;
+        }
+        if (!*step) {
+            log_error(step->error());
+            ended_ = true;
+            co_return std::nullopt;
+        }
+        cursor_ = (*step)->cursor;
+        co_return std::move(**step);
+    }
+
+private:
+    Request<Page> request_;
+    std::optional<std::string> cursor_;
+    bool started_ = false;
+    bool ended_ = false;
+};
+
+// The first request goes without a cursor.
+template <typename Page>
+BoxedStream<Page> cursed(Request<Page> request) {
+    return std::make_unique<Cursed<Page>>(std::nullopt, std::move(request));
+}
+
+// The first request goes with `cursor` (none: without).
+template <typename Page>
+BoxedStream<Page> cursed_cursor(std::optional<std::string> cursor, Request<Page> request) {
+    return std::make_unique<Cursed<Page>>(std::move(cursor), std::move(request));
+}
+
+// Requests that are always made: the service's answer is the step.
+template <typename Page, typename Call>
+Request<Page> always(Call call) {
+    return [call = std::move(call)](std::optional<std::string> cursor) -> awaitable<Step<Page>> {
+        auto page = co_await call(std::move(cursor));
+        co_return Step<Page>(std::move(page));
+    };
+}
+
+}  // namespace quev_client::cursed
+
+namespace quev_client {
+
+// One feed item as records, in the order post, reply parent, reply root;
+// each present only when it is a readable post. A repost sorts at the time
+// it was reposted.
+std::vector<bluesky::FeedMessage> feed_item_messages(const std::string& account, const std::string& list_id,
+                                                     const atproto::lexicon::feed::FeedViewPost& item);
+
+// A message of conversation `chat_id`; none for a deleted message or an item
+// of another kind.
+std::optional<bluesky::ChatMessage> chat_message_from_view(const std::string& chat_id,
+                                                           const atproto::lexicon::convo::Message& item);
+
+// Whether the home timeline's mutual view keeps an item: its author, and
+// the authors of a reply's root and parent when they are known, follow and
+// are followed by the user, or are the user.
+bool keeps_mutual(const atproto::lexicon::feed::FeedViewPost& item, const std::optional<std::string>& own_did);
+
+}  // namespace quev_client

@@ -1,0 +1,178 @@
+// The page streams of the home timeline, feeds, lists and conversations, and
+// the senders that turn their pages into results.
+
+#include <quev_client/bluesky/handlers.hpp>
+#include <quev_client/client.hpp>
+
+#include "chat_proxy.hpp"
+
+#include <atproto/calls.hpp>
+#include <logging/log.hpp>
+
+namespace quev_client {
+
+namespace feed = atproto::lexicon::feed;
+namespace convo = atproto::lexicon::convo;
+using boost::asio::awaitable;
+using cursed::ChatOutput;
+using cursed::ListOutput;
+using cursed::Step;
+
+namespace {
+
+constexpr std::string_view target = "quev_client::bluesky";
+
+ListOutput list_output(feed::FeedPage page) { return {std::move(page.feed), std::move(page.cursor)}; }
+
+// A feed-like query whose answer is the page as it stands.
+template <typename Call>
+Client::ListStream plain_feed(std::optional<std::string> cursor, Call call) {
+    return cursed::cursed_cursor<ListOutput>(
+        std::move(cursor), [call = std::move(call)](std::optional<std::string> cursor) -> awaitable<Step<ListOutput>> {
+            auto page = co_await call(std::move(cursor));
+            if (!page) co_return std::unexpected(std::move(page.error()));
+            co_return list_output(std::move(*page));
+        });
+}
+
+}  // namespace
+
+Client::ListStream Client::get_timeline(std::optional<std::string> cursor) const {
+    return plain_feed(std::move(cursor), [agent = service](std::optional<std::string> cursor) {
+        return atproto::get_timeline(*agent, {.algorithm = {}, .limit = 100, .cursor = std::move(cursor)});
+    });
+}
+
+Client::ListStream Client::get_mutual_timeline(std::optional<std::string> cursor) const {
+    return cursed::cursed_cursor<ListOutput>(
+        std::move(cursor), [agent = service](std::optional<std::string> cursor) -> awaitable<Step<ListOutput>> {
+            auto own_did = agent->did();
+            if (!own_did) {
+                logging::error(target, "logged out");
+                co_return std::nullopt;
+            }
+            feed::GetTimeline request{.algorithm = {}, .limit = 100, .cursor = std::move(cursor)};
+            auto page = co_await atproto::get_timeline(*agent, std::move(request));
+            if (!page) co_return std::unexpected(std::move(page.error()));
+            std::erase_if(page->feed, [&](const feed::FeedViewPost& item) { return !keeps_mutual(item, own_did); });
+            co_return list_output(std::move(*page));
+        });
+}
+
+Client::ListStream Client::get_actor_feed(std::string filter, std::optional<std::string> cursor) const {
+    return cursed::cursed_cursor<ListOutput>(
+        std::move(cursor),
+        [agent = service, filter = std::move(filter)](std::optional<std::string> cursor) -> awaitable<Step<ListOutput>> {
+            auto own_did = agent->did();
+            if (!own_did) {
+                logging::error(target, "logged out");
+                co_return std::nullopt;
+            }
+            feed::GetAuthorFeed request{.actor = std::move(*own_did),
+                                        .limit = 40,
+                                        .cursor = std::move(cursor),
+                                        .filter = filter,
+                                        .include_pins = false};
+            auto page = co_await atproto::get_author_feed(*agent, std::move(request));
+            if (!page) co_return std::unexpected(std::move(page.error()));
+            co_return list_output(std::move(*page));
+        });
+}
+
+Client::ListStream Client::get_feed(std::string feed, std::optional<std::string> cursor) const {
+    return plain_feed(std::move(cursor), [agent = service, feed = std::move(feed)](std::optional<std::string> cursor) {
+        return atproto::get_feed(*agent, {.feed = feed, .limit = 100, .cursor = std::move(cursor)});
+    });
+}
+
+Client::ListStream Client::get_list_feed(std::string list, std::optional<std::string> cursor) const {
+    return plain_feed(std::move(cursor), [agent = service, list = std::move(list)](std::optional<std::string> cursor) {
+        return atproto::get_list_feed(*agent, {.list = list, .limit = {}, .cursor = std::move(cursor)});
+    });
+}
+
+cursed::BoxedStream<ChatOutput> Client::chat_stream(std::string chat_id, std::optional<std::string> cursor) const {
+    return cursed::cursed_cursor<ChatOutput>(
+        std::move(cursor),
+        [agent = service, chat_id = std::move(chat_id)](std::optional<std::string> cursor) -> awaitable<Step<ChatOutput>> {
+            convo::GetMessages request{.convo_id = chat_id, .limit = {}, .cursor = std::move(cursor)};
+            auto page = co_await bluesky::chat_call(*agent, std::move(request));
+            if (!page) co_return std::unexpected(std::move(page.error()));
+            ChatOutput output{.messages = {}, .cursor = std::move(page->cursor)};
+            for (const auto& item : page->messages) {
+                if (auto message = chat_message_from_view(chat_id, item)) output.messages.push_back(std::move(*message));
+            }
+            co_return output;
+        });
+}
+
+awaitable<void> Client::send_stream_messages(MessageTx message_tx, std::string list_id, ListStream stream,
+                                             std::size_t pages, bool send_cursor) const {
+    const auto own_did = service->did();
+    if (!own_did) {
+        logging::error(target, "logged out");
+        co_return;
+    }
+    for (std::size_t page_number = 0; page_number < pages; ++page_number) {
+        auto page = co_await stream->next();
+        if (!page) break;
+        if (send_cursor) {
+            bluesky::send(message_tx, bluesky::message::NewListCursor{list_id, page->cursor}, "message_tx closed!");
+        }
+        // The whole page is converted before its first message goes out.
+        std::vector<bluesky::FeedMessage> messages;
+        for (const auto& item : page->feed) {
+            auto converted = feed_item_messages(*own_did, list_id, item);
+            std::move(converted.begin(), converted.end(), std::back_inserter(messages));
+        }
+        for (auto& message : messages) {
+            bluesky::send(message_tx, bluesky::message::NewListMessage{std::move(message)}, "message_tx closed!");
+        }
+    }
+}
+
+awaitable<void> Client::timeline_or_list(MessageTx message_tx, std::string list_id, std::optional<std::string> cursor,
+                                         bool send_cursor) const {
+    auto stream = list_id == "Following" ? get_timeline(std::move(cursor)) : get_list_feed(list_id, std::move(cursor));
+    co_await send_stream_messages(std::move(message_tx), std::move(list_id), std::move(stream), 1, send_cursor);
+}
+
+awaitable<void> Client::fetch_feed_messages(MessageTx message_tx, std::string feed_id, std::optional<std::string> cursor,
+                                            std::size_t pages) const {
+    if (feed_id == "Mutuals") {
+        auto stream = get_mutual_timeline(std::move(cursor));
+        co_await send_stream_messages(std::move(message_tx), std::move(feed_id), std::move(stream), pages, true);
+        co_return;
+    }
+    // The feed's page, then the user's own posts and replies mixed into it.
+    auto generator = get_feed(feed_id, cursor);
+    co_await send_stream_messages(message_tx, feed_id, std::move(generator), 1, true);
+    std::string threads_filter = "posts_and_author_threads";
+    std::string replies_filter = "posts_with_replies";
+    auto threads = get_actor_feed(std::move(threads_filter), cursor);
+    co_await send_stream_messages(message_tx, feed_id, std::move(threads), 1, true);
+    auto replies = get_actor_feed(std::move(replies_filter), cursor);
+    co_await send_stream_messages(message_tx, feed_id, std::move(replies), 1, true);
+}
+
+awaitable<void> Client::send_chat_messages(MessageTx message_tx, std::string chat_id, std::optional<std::string> cursor,
+                                           bool send_cursor) const {
+    auto stream = chat_stream(chat_id, std::move(cursor));
+    auto page = co_await stream->next();  // one page only, whatever its cursor
+    if (!page) co_return;
+    if (send_cursor) {
+        bluesky::send(message_tx, bluesky::message::NewChatCursor{chat_id, page->cursor}, "message_tx gone!");
+    }
+    for (auto& message : page->messages) {
+        bluesky::send(message_tx, bluesky::message::NewChatMessage{std::move(message)}, "message_tx closed!");
+    }
+}
+
+awaitable<atproto::Result<convo::ConvoView>> Client::get_convo(std::string chat_id) const {
+    convo::GetConvo request{.convo_id = std::move(chat_id)};
+    auto answer = co_await bluesky::chat_call(*service, std::move(request));
+    if (!answer) co_return std::unexpected(std::move(answer.error()));
+    co_return std::move(answer->convo);
+}
+
+}  // namespace quev_client

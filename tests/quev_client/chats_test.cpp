@@ -1,0 +1,213 @@
+// Conversations through the chat service: listing, opening, watching,
+// fetching, replying and marking read.
+
+#include "cursed_fixture.hpp"
+
+#include <quev_client/bluesky/handlers.hpp>
+
+namespace quev_client {
+namespace {
+
+using namespace testing;
+namespace action = bluesky::action;
+namespace message = bluesky::message;
+
+fake_service::Convo convo_with(std::string id, std::vector<fake_service::ChatMessageEntry> messages = {},
+                               std::int64_t unread = 0) {
+    return {std::move(id), {me, mutual}, std::move(messages), unread};
+}
+
+fake_service::ChatMessageEntry entry(std::string id, std::string text, bool deleted = false) {
+    return {std::move(id), mutual, std::move(text), "2024-05-01T10:00:00.000Z", deleted};
+}
+
+class ChatsTest : public ServiceTest {
+protected:
+    ChatsTest() { sign_on(); }
+};
+
+TEST_F(ChatsTest, GetChatsListsAtMostTenPagesOfAHundred) {
+    for (int i = 0; i < 1500; ++i) chat.add_convo(convo_with(fmt::format("c{:04}", i)));
+    const auto results = update(action::GetChats{});
+    const auto chats = only<message::ChatUpdated>(results);
+    ASSERT_EQ(chats.size(), 1000u);
+    EXPECT_EQ(chats.front().chat.id, "c0000");
+    EXPECT_EQ(chats.back().chat.id, "c0999");
+    const auto listed = requests_to("chat.bsky.convo.listConvos");
+    ASSERT_EQ(listed.size(), 10u);
+    for (const auto& request : listed) {
+        EXPECT_EQ(request.header("atproto-proxy"), "did:web:api.bsky.chat#bsky_chat");
+        EXPECT_EQ(request.query.find("limit")->second, "100");
+        EXPECT_FALSE(request.query.contains("readState"));
+        EXPECT_FALSE(request.query.contains("status"));
+    }
+    EXPECT_FALSE(listed.front().query.contains("cursor"));
+    EXPECT_EQ(listed[1].query.find("cursor")->second, "100");
+}
+
+TEST_F(ChatsTest, GetChatsStopsAfterAPageWithoutCursorAndSkipsNegativeUnreadCounts) {
+    chat.add_convo(convo_with("good", {entry("m1", "hi")}, 3));
+    chat.add_convo(convo_with("bad", {}, -1));
+    chat.add_convo(convo_with("other"));
+    const auto chats = only<message::ChatUpdated>(update(action::GetChats{}));
+    ASSERT_EQ(chats.size(), 2u);
+    EXPECT_EQ(chats[0].chat.id, "good");
+    EXPECT_EQ(chats[0].chat.unread_count, 3u);
+    EXPECT_EQ(chats[1].chat.id, "other");
+    EXPECT_EQ(count("chat.bsky.convo.listConvos"), 1u);
+    EXPECT_EQ(errors(), std::vector<std::string>{"How unread can you be?"});
+}
+
+TEST_F(ChatsTest, GetChatsRefusedByTheServiceLogsTheLoopsErrorAndSendsNothing) {
+    ScopedEnv other_chat_service("QUEV_CHAT_SERVICE_DID", "did:web:elsewhere.test");
+    EXPECT_TRUE(update(action::GetChats{}).empty());
+    const auto logged = errors("quev_client::cursed");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_TRUE(logged[0].starts_with("cursed: error ")) << logged[0];
+}
+
+TEST_F(ChatsTest, ParseIdentifiersKeepsDidsOnly) {
+    EXPECT_EQ(bluesky::parse_identifiers({mutual, "mutual.test", "not an identifier", fan}),
+              (std::vector<std::string>{mutual, fan}));
+    EXPECT_EQ(errors(), std::vector<std::string>(2, "Failed to parse identifier"));
+}
+
+TEST_F(ChatsTest, NewChatWithADidAndAHandleAsksWithTheDidAlone) {
+    const auto results = update(action::NewChat{{mutual, "fan.test"}});
+    ASSERT_EQ(results.size(), 1u);
+    const auto* opened = std::get_if<message::NewChat>(&results[0]);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_EQ(opened->chat.members.size(), 2u);
+    EXPECT_EQ(opened->chat.members[0].id, me);
+    EXPECT_EQ(opened->chat.members[1].id, mutual);
+    EXPECT_EQ(opened->chat.members[1].handle, "mutual.test");
+    const auto asked = requests_to("chat.bsky.convo.getConvoForMembers");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].query.count("members"), 1u);
+    EXPECT_EQ(asked[0].query.find("members")->second, mutual);
+    EXPECT_EQ(errors(), std::vector<std::string>{"Failed to parse identifier"});
+}
+
+TEST_F(ChatsTest, NewChatWithOnlyHandlesLogsTheRefusal) {
+    EXPECT_TRUE(update(action::NewChat{{"fan.test"}}).empty());
+    EXPECT_EQ(count("chat.bsky.convo.getConvoForMembers"), 1u);
+    const auto logged = errors();
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_EQ(logged[0], "Failed to parse identifier");
+    EXPECT_TRUE(logged[1].starts_with("NewChat ")) << logged[1];
+}
+
+TEST_F(ChatsTest, WatchChatSendsTheChatThenOnePageWithItsCursor) {
+    std::vector<fake_service::ChatMessageEntry> messages;
+    for (int i = 0; i < 60; ++i) messages.push_back(entry(fmt::format("m{:02}", i), fmt::format("text {}", i)));
+    chat.add_convo(convo_with("c1", messages));
+    const auto results = update(action::WatchChat{"c1"});
+    ASSERT_EQ(results.size(), 2u + 50u);
+    EXPECT_EQ(std::get<message::ChatUpdated>(results[0]).chat.id, "c1");
+    const auto& cursor = std::get<message::NewChatCursor>(results[1]);
+    EXPECT_EQ(cursor.chat_id, "c1");
+    EXPECT_EQ(cursor.cursor, std::optional<std::string>("50"));
+    const auto& newest = std::get<message::NewChatMessage>(results[2]).message;
+    EXPECT_EQ(newest, (bluesky::ChatMessage{"m59", "c1", "", "", at("2024-05-01T10:00:00Z"), "text 59", mutual}));
+    EXPECT_EQ(count("chat.bsky.convo.getMessages"), 1u);
+    auto watched = [&]() -> boost::asio::awaitable<std::set<std::string>> {
+        auto ids = co_await client.watched_chats->read();
+        co_return *ids;
+    };
+    std::set<std::string> ids;
+    run(io, [&]() -> boost::asio::awaitable<void> { ids = co_await watched(); }());
+    EXPECT_EQ(ids, std::set<std::string>{"c1"});
+}
+
+TEST_F(ChatsTest, WatchChatAfterARefusedGetConvoStillWatchesAndFetches) {
+    const auto results = update(action::WatchChat{"unknown"});
+    EXPECT_TRUE(only<message::ChatUpdated>(results).empty());
+    const auto logged = errors();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_TRUE(logged[0].starts_with("get_convo \"unknown\": ")) << logged[0];
+    EXPECT_EQ(count("chat.bsky.convo.getMessages"), 1u);  // refused as well, logged by the loop
+    EXPECT_EQ(errors("quev_client::cursed").size(), 1u);
+    bool watched = false;
+    run(io, [&]() -> boost::asio::awaitable<void> {
+        auto ids = co_await client.watched_chats->read();
+        watched = ids->contains("unknown");
+    }());
+    EXPECT_TRUE(watched);
+}
+
+TEST_F(ChatsTest, FetchesLeaveOutDeletedMessagesAndOnlyOlderFetchesSendCursors) {
+    chat.add_convo(convo_with("c1", {entry("gone1", "", true), entry("gone2", "", true)}));
+    const auto older = update(action::FetchChat{"c1", std::nullopt});
+    ASSERT_EQ(older.size(), 1u);
+    EXPECT_EQ(std::get<message::NewChatCursor>(older[0]), (message::NewChatCursor{"c1", std::nullopt}));
+
+    chat.add_convo(convo_with("c2", {entry("m1", "one"), entry("gone", "", true), entry("m2", "two")}));
+    const auto fresh = update(action::FetchNewChatMessages{"c2"});
+    ASSERT_EQ(fresh.size(), 2u);
+    EXPECT_EQ(std::get<message::NewChatMessage>(fresh[0]).message.id, "m2");
+    EXPECT_EQ(std::get<message::NewChatMessage>(fresh[1]).message.id, "m1");
+}
+
+TEST_F(ChatsTest, FetchChatPassesItsCursorAndAsksForOnePageOnly) {
+    std::vector<fake_service::ChatMessageEntry> messages;
+    for (int i = 0; i < 200; ++i) messages.push_back(entry(fmt::format("m{:03}", i), "x"));
+    chat.add_convo(convo_with("c1", messages));
+    const auto results = update(action::FetchChat{"c1", "50"});
+    EXPECT_EQ(std::get<message::NewChatCursor>(results[0]).cursor, std::optional<std::string>("100"));
+    EXPECT_EQ(std::get<message::NewChatMessage>(results[1]).message.id, "m149");
+    const auto asked = requests_to("chat.bsky.convo.getMessages");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].query.find("cursor")->second, "50");
+    EXPECT_FALSE(asked[0].query.contains("limit"));
+}
+
+TEST_F(ChatsTest, NewChatReplySendsTheMessageThenSuccess) {
+    chat.add_convo(convo_with("c1"));
+    const auto results = update(action::NewChatReply{"c1", "hello there"});
+    ASSERT_EQ(results.size(), 2u);
+    const auto& sent = std::get<message::NewChatMessage>(results[0]).message;
+    EXPECT_EQ(sent.chat_id, "c1");
+    EXPECT_EQ(sent.text, "hello there");
+    EXPECT_EQ(sent.user_id, me);
+    EXPECT_TRUE(sent.reply_id.empty());
+    EXPECT_TRUE(sent.reply_root.empty());
+    EXPECT_EQ(std::get<message::NewChatReplySuccess>(results[1]).chat_id, "c1");
+    EXPECT_EQ(chat.convo("c1")->messages.size(), 1u);
+}
+
+TEST_F(ChatsTest, NewChatReplyRefusedLogsTheIdAndTheError) {
+    EXPECT_TRUE(update(action::NewChatReply{"nowhere", "hello"}).empty());
+    const auto logged = errors();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("\"nowhere\""), std::string::npos) << logged[0];
+    EXPECT_NE(logged[0].find("InvalidConvo"), std::string::npos) << logged[0];
+}
+
+TEST_F(ChatsTest, MarkReadSendsNoMessageIdAndAnswersWithTheChat) {
+    chat.add_convo(convo_with("c1", {entry("m1", "hi")}, 4));
+    const auto results = update(action::MarkRead{"c1", "m1"});
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(std::get<message::ChatUpdated>(results[0]).chat.unread_count, 0u);
+    const auto asked = requests_to("chat.bsky.convo.updateRead");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].body, R"({"convoId":"c1"})");
+
+    EXPECT_TRUE(update(action::MarkRead{"nowhere", "m1"}).empty());
+    const auto logged = errors();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_TRUE(logged[0].starts_with("MarkRead ")) << logged[0];
+}
+
+TEST_F(ChatsTest, EveryActionButSignOnWritesItsDebugFormOnce) {
+    chat.add_convo(convo_with("c1"));
+    update(action::UnWatchChat{"c1"});
+    update(action::SignOn{me, "hunter2"});
+    std::vector<std::string> debug;
+    for (const auto& r : capture.sink().records()) {
+        if (r.level == logging::Level::Debug && r.target == "quev_client::bluesky") debug.push_back(r.message);
+    }
+    EXPECT_EQ(debug, std::vector<std::string>{"UnWatchChat(\"c1\")"});
+}
+
+}  // namespace
+}  // namespace quev_client
