@@ -406,8 +406,8 @@ TEST_F(ClientTest, UpdateLogsEveryActionButSignOnAndUnwatchLeavesTheBuiltInIds) 
     for (const auto& a : actions) testing::run(io_, Client::update(client, tx, a));
     std::vector<std::string> lines;
     for (const auto& r : capture.sink().records()) {
+        if (r.target != "quev_client::bluesky") continue;  // the sign-on's own request
         EXPECT_EQ(r.level, logging::Level::Debug);
-        EXPECT_EQ(r.target, "quev_client::bluesky");
         lines.push_back(r.message);
     }
     const std::vector<std::string> expected = {R"(UnWatchChat("c1"))", R"(UnWatchChat("never watched"))",
@@ -424,7 +424,11 @@ TEST_F(ClientTest, UpdateLogsEveryActionButSignOnAndUnwatchLeavesTheBuiltInIds) 
         auto feeds = co_await client.watched_feeds->read();
         EXPECT_EQ(*feeds, mutuals);
     }());
-    EXPECT_FALSE(rx.try_recv());  // none of these sends anything
+    auto signed_on = rx.try_recv();  // the sign-on's answer, and nothing from the others
+    ASSERT_TRUE(signed_on);
+    EXPECT_TRUE(std::holds_alternative<bluesky::message::SignOnFailure>(**signed_on) ||
+                std::holds_alternative<bluesky::message::SignOnSuccess>(**signed_on));
+    EXPECT_FALSE(rx.try_recv());
 }
 
 }  // namespace
