@@ -31,14 +31,14 @@ public:
         renderer_.fill_quad({Rectangle::from(top_left, size) + (bounds_.position() - Point{}), {}, false}, color);
     }
     void fill_text(const Text& t) {
-        text::Text spec;
-        spec.content = t.content;
-        spec.size = t.size;
-        spec.line_height = t.line_height;
-        spec.font = t.font ? &*t.font : nullptr;
-        spec.horizontal = t.horizontal;
-        spec.wrapping = text::Wrapping::None;
-        auto p = renderer_.paragraph(spec);
+        text::Text paragraph_text;
+        paragraph_text.content = t.content;
+        paragraph_text.size = t.size;
+        paragraph_text.line_height = t.line_height;
+        paragraph_text.font = t.font ? &*t.font : nullptr;
+        paragraph_text.horizontal = t.horizontal;
+        paragraph_text.wrapping = text::Wrapping::None;
+        auto p = renderer_.paragraph(paragraph_text);
         const Size s = p->min_bounds();
         auto shift = [](Alignment a, float extent) {
             return a == Alignment::Center ? extent / 2 : a == Alignment::End ? extent : 0.0f;
