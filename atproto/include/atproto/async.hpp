@@ -27,9 +27,11 @@ std::move_only_function<void(T)> post_back(Handler handler) {
     auto work = boost::asio::prefer(boost::asio::get_associated_executor(handler),
                                     boost::asio::execution::outstanding_work.tracked);
     return [handler = std::move(handler), work = std::move(work)](T value) mutable {
-        boost::asio::post(work, [handler = std::move(handler), value = std::move(value)]() mutable {
-            std::move(handler)(std::move(value));
-        });
+        // The busy mark travels with the handler and ends on the handler's own
+        // thread: dropped on the calling thread, it could outlive its io_context.
+        auto target = boost::asio::prefer(work, boost::asio::execution::outstanding_work.untracked);
+        boost::asio::post(target, [handler = std::move(handler), value = std::move(value),
+                                   work = std::move(work)]() mutable { std::move(handler)(std::move(value)); });
     };
 }
 
