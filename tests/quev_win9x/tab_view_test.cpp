@@ -122,6 +122,21 @@ TEST(TabView, DrawsTheStripThePanelAndTheSelectedTabAbove) {
     }
 }
 
+TEST(TabView, WithoutATabOnlyThePanelFrameIsDrawn) {
+    // No label (L = 0) and no content: a 10 x 12 raised panel.
+    for (float scale : {1.0f, 2.0f}) {
+        ui::testing::Harness<Msg> h({16, 16}, [] { return Element<Msg>(TabView<Msg>()); }, scale);
+        Pixels want({16, 16}, scale, kFace);
+        want.fill({0, 0, 9, 1}, kWhite)
+            .fill({9, 0, 1, 12}, kBlack)
+            .fill({8, 1, 1, 10}, kShadow)
+            .fill({0, 11, 10, 1}, kBlack)
+            .fill({1, 10, 8, 1}, kShadow)
+            .fill({0, 0, 1, 11}, kWhite);
+        EXPECT_TRUE(want.matches(h.render(Color::hex(0xC0C0C0)))) << "scale " << scale;
+    }
+}
+
 TEST(TabView, SelectedLabelIsDrawnTwoPixelsHigherInsideItsClip) {
     // Tab 0's label at (12, 20, 40, 17): its layer is (10, 18, 43, 20). The
     // label paints far beyond its bounds, so the paint shows the clip.
