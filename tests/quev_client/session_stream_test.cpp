@@ -30,6 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::ScopedEnv;
 using boost::asio::awaitable;
 using bluesky::Action;
 using bluesky::BoxedMessage;
@@ -55,20 +56,6 @@ unsigned mode_of(const fs::path& path) {
     ::stat(path.c_str(), &st);
     return st.st_mode & 07777;
 }
-
-// Sets or clears an environment variable for the lifetime of the guard.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // Stands in for the action handlers: every action answers with one message
 // naming it, so the test sees which actions ran and in which order.

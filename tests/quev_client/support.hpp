@@ -1,6 +1,8 @@
 #pragma once
 // Helpers shared by the client's tests.
 
+#include "../scoped_env.hpp"
+
 #include <quev_client/clock.hpp>
 #include <quev_client/datetime.hpp>
 
@@ -71,20 +73,6 @@ void run(boost::asio::io_context& io, Awaitable awaitable) {
     if (!done) throw std::runtime_error("the coroutine did not finish");
 }
 
-// Sets or clears an environment variable for the lifetime of the guard.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using test_support::ScopedEnv;
 
 }  // namespace quev_client::testing

@@ -11,6 +11,7 @@
 
 #include <atproto/agent.hpp>
 #include <atproto/lexicon/convo.hpp>
+#include <atproto/lexicon/feed.hpp>
 #include <atproto/store.hpp>
 
 #include <boost/asio/awaitable.hpp>
@@ -69,6 +70,10 @@ struct Client {
     // The actions of one 30-second tick: GetChats, then FetchNewListMessages per
     // watched list, then FetchNewFeedMessages per watched feed.
     boost::asio::awaitable<std::vector<bluesky::Action>> thirty_seconds() const;
+
+    // One post view by its AT-URI (app.bsky.feed.getPosts); an answer without
+    // posts is the error "post not found". Sends and logs nothing.
+    boost::asio::awaitable<atproto::Result<atproto::lexicon::feed::PostView>> get_post(std::string uri) const;
 
     // Runs one action to its end, sending its results on `message_tx`.
     static boost::asio::awaitable<void> update(Client client, MessageTx message_tx, bluesky::Action action);

@@ -6,19 +6,11 @@
 
 namespace quev_client::bluesky {
 
-awaitable<void> handle(const Client&, const MessageTx&, action::BlockUser) { co_return; }
-awaitable<void> handle(const Client&, const MessageTx&, action::CreateReport) { co_return; }
 awaitable<void> handle(const Client&, const MessageTx&, action::FetchFeed) { co_return; }
 awaitable<void> handle(const Client&, const MessageTx&, action::FetchList) { co_return; }
 awaitable<void> handle(const Client&, const MessageTx&, action::FetchNewFeedMessages) { co_return; }
 awaitable<void> handle(const Client&, const MessageTx&, action::FetchNewListMessages) { co_return; }
-awaitable<void> handle(const Client&, const MessageTx&, action::GetFeeds) { co_return; }
-awaitable<void> handle(const Client&, const MessageTx&, action::GetLabelers) { co_return; }
 awaitable<void> handle(const Client&, const MessageTx&, action::GetLists) { co_return; }
-awaitable<void> handle(const Client&, const MessageTx&, action::JustPost) { co_return; }
-awaitable<void> handle(const Client&, const MessageTx&, action::LikePost) { co_return; }
-awaitable<void> handle(const Client&, const MessageTx&, action::Lists) { co_return; }
-awaitable<void> handle(const Client&, const MessageTx&, action::UnLikePost) { co_return; }
 awaitable<void> handle(const Client&, const MessageTx&, action::WatchList) { co_return; }
 awaitable<void> handle(const Client&, const MessageTx&, action::WatchFeed) { co_return; }
 

@@ -153,6 +153,7 @@ public:
     void request_redraw_at(std::chrono::steady_clock::time_point at) {
         redraw_ = redraw_.combine({RedrawRequest::Kind::At, at});
     }
+    void request_redraw(RedrawRequest request) { redraw_ = redraw_.combine(request); }
     RedrawRequest redraw_request() const { return redraw_; }
     // The widget's size may have changed: lay the window out again.
     void invalidate_layout() { layout_invalid_ = true; }

@@ -443,12 +443,6 @@ std::optional<std::vector<Default>> default_binding(const KeyPress& key) {
 
 // ---- the widget's own part ----
 
-bool Focus::caret_visible() const {
-    if (!is_window_focused) return false;
-    if (now <= updated_at) return true;
-    return (now - updated_at) / blink_interval % 2 == 0;
-}
-
 void State::focus() {
     const auto now = time::now();
     focused = Focus{now, now, true};
@@ -457,27 +451,6 @@ void State::focus() {
 void State::unfocus() {
     focused.reset();
     dragging = false;
-}
-
-Style default_style(const Theme& theme, Status status) {
-    const auto& p = theme.extended_palette();
-    Style s;
-    s.background = Background(p.background.base.color);
-    s.border = {p.background.strong.color, 1, 2};
-    s.icon = p.background.weak.text;
-    s.placeholder = p.background.strong.color;
-    s.value = p.background.base.text;
-    s.selection = p.primary.weak.color;
-    switch (status) {
-        case Status::Active: break;
-        case Status::Hovered: s.border.color = p.background.base.text; break;
-        case Status::Focused: s.border.color = p.primary.strong.color; break;
-        case Status::Disabled:
-            s.background = Background(p.background.weak.color);
-            s.value = p.background.strong.color;
-            break;
-    }
-    return s;
 }
 
 Node layout(const Content& content, const Limits& limits, const Params& p) {
@@ -510,9 +483,7 @@ Update update(State& state, const Content& content, const Event& event, Layout l
     const Rectangle bounds = layout.bounds();
     const Rectangle text_bounds = layout.child(0).bounds();
     const bool was_focused = state.focused.has_value();
-    auto touch = [&] {
-        if (state.focused) state.focused->updated_at = time::now();
-    };
+    auto touch = [&] { text_field::touch(state.focused); };
     auto local = [&](Point at) { return Point{at.x - text_bounds.x, at.y - text_bounds.y}; };
 
     if (event::is_left_press(event) || std::holds_alternative<touch::FingerPressed>(event)) {
@@ -567,22 +538,8 @@ Update update(State& state, const Content& content, const Event& event, Layout l
             out.actions.push_back(action::Edit{paste(commit->text)});
             out.status = event::Status::Captured;
         }
-    } else if (std::holds_alternative<window::Unfocused>(event)) {
-        if (state.focused) state.focused->is_window_focused = false;
-    } else if (std::holds_alternative<window::Focused>(event)) {
-        if (state.focused) {
-            state.focused->is_window_focused = true;
-            touch();
-            out.redraw = out.redraw.combine({RedrawRequest::Kind::NextFrame, {}});
-        }
-    } else if (std::holds_alternative<window::RedrawRequested>(event)) {
-        if (state.focused && state.focused->is_window_focused) {
-            auto& f = *state.focused;
-            f.now = time::now();
-            const auto elapsed = f.now > f.updated_at ? f.now - f.updated_at : time::Instant::duration::zero();
-            out.redraw = out.redraw.combine(
-                {RedrawRequest::Kind::At, f.now + (Focus::blink_interval - elapsed % Focus::blink_interval)});
-        }
+    } else {
+        text_field::follow_window(state.focused, event, out.redraw);
     }
 
     const Status status = state.focused            ? Status::Focused

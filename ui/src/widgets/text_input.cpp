@@ -182,12 +182,6 @@ Update on_key(State& state, const keyboard::KeyPressed& key, Clipboard& clipboar
 
 }  // namespace
 
-bool Focus::caret_visible() const {
-    if (!is_window_focused) return false;
-    if (now <= updated_at) return true;
-    return (now - updated_at) / blink_interval % 2 == 0;
-}
-
 void State::focus() {
     const auto now = time::now();
     focused = Focus{now, now, true};
@@ -202,27 +196,6 @@ void State::unfocus() {
 void State::move_cursor_to(std::size_t position) {
     const std::size_t p = std::min(position, value_size);
     selection = {p, p};
-}
-
-Style default_style(const Theme& theme, Status status) {
-    const auto& p = theme.extended_palette();
-    Style s;
-    s.background = Background(p.background.base.color);
-    s.border = {p.background.strong.color, 1, 2};
-    s.icon = p.background.weak.text;
-    s.placeholder = p.background.strong.color;
-    s.value = p.background.base.text;
-    s.selection = p.primary.weak.color;
-    switch (status) {
-        case Status::Active: break;
-        case Status::Hovered: s.border.color = p.background.base.text; break;
-        case Status::Focused: s.border.color = p.primary.strong.color; break;
-        case Status::Disabled:
-            s.background = Background(p.background.weak.color);
-            s.value = p.background.strong.color;
-            break;
-    }
-    return s;
 }
 
 std::string mask(std::string_view value) {
@@ -257,9 +230,7 @@ Update update(State& state, const Event& event, Layout layout, mouse::Cursor cur
     const Rectangle text_bounds = layout.child(0).bounds();
     const Selection before_selection = state.selection;
     const bool was_focused = state.focused.has_value();
-    auto touch = [&] {
-        if (state.focused) state.focused->updated_at = time::now();
-    };
+    auto touch = [&] { text_field::touch(state.focused); };
 
     if (event::is_left_press(event) || std::holds_alternative<touch::FingerPressed>(event)) {
         const auto position = cursor.position_over(bounds);
@@ -324,22 +295,8 @@ Update update(State& state, const Event& event, Layout layout, mouse::Cursor cur
             }
             out.status = event::Status::Captured;
         }
-    } else if (std::holds_alternative<window::Unfocused>(event)) {
-        if (state.focused) state.focused->is_window_focused = false;
-    } else if (std::holds_alternative<window::Focused>(event)) {
-        if (state.focused) {
-            state.focused->is_window_focused = true;
-            touch();
-            out.redraw = out.redraw.combine({RedrawRequest::Kind::NextFrame, {}});
-        }
-    } else if (std::holds_alternative<window::RedrawRequested>(event)) {
-        if (state.focused && state.focused->is_window_focused) {
-            auto& f = *state.focused;
-            f.now = time::now();
-            const auto elapsed = f.now > f.updated_at ? f.now - f.updated_at : time::Instant::duration::zero();
-            const auto into = elapsed % Focus::blink_interval;
-            out.redraw = out.redraw.combine({RedrawRequest::Kind::At, f.now + (Focus::blink_interval - into)});
-        }
+    } else {
+        text_field::follow_window(state.focused, event, out.redraw);
     }
 
     const Status status = !p.enabled                ? Status::Disabled

@@ -3,6 +3,8 @@
 
 #include <quev_client/debug.hpp>
 
+#include <atproto/lexicon/labeler.hpp>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +44,9 @@ struct Labeler {
 };
 
 enum class ReportReason { Appeal, Misleading, Other, Rude, Sexual, Spam, Violation };
+
+// The labeler as the user interface shows it; never fails.
+Labeler labeler_from_view(const atproto::lexicon::labeler::LabelerViewDetailed& view);
 
 // The moderation reason type the service knows the reason by.
 std::string_view token(ReportReason reason);

@@ -7,6 +7,7 @@
 #include <ui/click.hpp>
 #include <ui/time.hpp>
 #include <ui/widget.hpp>
+#include <ui/widgets/text_field.hpp>
 
 #include <fmt/format.h>
 
@@ -157,18 +158,10 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-enum class Status : std::uint8_t { Active, Hovered, Focused, Disabled };
-
-struct Style {
-    Background background = Color::white();
-    Border border{};
-    Color icon{};
-    Color placeholder{};
-    Color value{};
-    Color selection{};
-};
-
-Style default_style(const Theme& theme, Status status);
+using text_field::default_style;
+using text_field::Focus;
+using text_field::Status;
+using text_field::Style;
 
 // A key press as a key binding sees it.
 struct KeyPress {
@@ -243,15 +236,6 @@ struct Binding {
         if (out.size() == 1) return std::move(out.front());
         return Binding(binding::Sequence<Message>{std::move(out)});
     }
-};
-
-struct Focus {
-    time::Instant updated_at{};
-    time::Instant now{};
-    bool is_window_focused = true;
-
-    static constexpr auto blink_interval = std::chrono::milliseconds(500);
-    bool caret_visible() const;
 };
 
 class State final : public operation::Focusable {
@@ -359,8 +343,7 @@ public:
                 out.redraw = out.redraw.combine({RedrawRequest::Kind::NextFrame, {}});
             }
         }
-        if (out.redraw.kind == RedrawRequest::Kind::NextFrame) shell.request_redraw();
-        if (out.redraw.kind == RedrawRequest::Kind::At) shell.request_redraw_at(out.redraw.at);
+        shell.request_redraw(out.redraw);
         return out.status;
     }
 

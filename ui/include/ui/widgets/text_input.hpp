@@ -8,6 +8,7 @@
 #include <ui/click.hpp>
 #include <ui/time.hpp>
 #include <ui/widget.hpp>
+#include <ui/widgets/text_field.hpp>
 
 #include <functional>
 #include <optional>
@@ -17,18 +18,10 @@ namespace ui {
 
 namespace text_input {
 
-enum class Status : std::uint8_t { Active, Hovered, Focused, Disabled };
-
-struct Style {
-    Background background = Color::white();
-    Border border{};
-    Color icon{};
-    Color placeholder{};
-    Color value{};
-    Color selection{};
-};
-
-Style default_style(const Theme& theme, Status status);
+using text_field::default_style;
+using text_field::Focus;
+using text_field::Status;
+using text_field::Style;
 
 // Caret and selection as byte offsets into the value, on grapheme
 // boundaries. The selection runs between the anchor and the caret.
@@ -40,16 +33,6 @@ struct Selection {
     std::size_t end() const { return std::max(anchor, caret); }
     bool empty() const { return anchor == caret; }
     friend constexpr bool operator==(Selection, Selection) = default;
-};
-
-// The caret blinks from the last time the input was focused or edited.
-struct Focus {
-    time::Instant updated_at{};
-    time::Instant now{};
-    bool is_window_focused = true;
-
-    static constexpr auto blink_interval = std::chrono::milliseconds(500);
-    bool caret_visible() const;
 };
 
 class State final : public operation::Focusable, public operation::TextInput {
@@ -185,8 +168,7 @@ public:
         auto out = text_input::update(tree.state.get<text_input::State>(), event, layout, cursor, clipboard, params());
         if (out.value && on_input_) shell.publish(on_input_(std::move(*out.value)));
         if (out.submit && on_submit_) shell.publish(*on_submit_);
-        if (out.redraw.kind == RedrawRequest::Kind::NextFrame) shell.request_redraw();
-        if (out.redraw.kind == RedrawRequest::Kind::At) shell.request_redraw_at(out.redraw.at);
+        shell.request_redraw(out.redraw);
         return out.status;
     }
 

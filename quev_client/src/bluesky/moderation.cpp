@@ -1,0 +1,57 @@
+// Blocking an account and reporting a post to the moderation service.
+
+#include "own_records.hpp"
+
+#include <quev_client/bluesky/handlers.hpp>
+
+#include <atproto/calls.hpp>
+#include <atproto/settings.hpp>
+#include <atproto/syntax.hpp>
+#include <logging/log.hpp>
+
+#include <string>
+#include <utility>
+
+namespace quev_client::bluesky {
+
+namespace {
+constexpr std::string_view target = "quev_client::bluesky";
+}  // namespace
+
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::BlockUser action) {
+    // A block names its subject by DID only; a handle could change hands.
+    const auto identifier = atproto::AtIdentifier::parse(action.did);
+    if (!identifier || !identifier->is_did()) {
+        logging::error(target, "Failed to parse identifier");
+        co_return;
+    }
+    const atproto::lexicon::graph::BlockRecord block{.subject = identifier->str(), .created_at = Datetime::now()};
+    const auto created = co_await create_own_record(*client.service, block);
+    if (!created) {
+        logging::error(target, "Failed to block user: {}", created.error());
+        co_return;
+    }
+    logging::debug(target, "Blocked user: {:?}", created->uri);
+    send(message_tx, message::UserBlocked{action.did}, "message_tx gone!");
+}
+
+awaitable<void> handle(const Client& client, const MessageTx&, action::CreateReport action) {
+    const auto cid = atproto::Cid::parse(action.cid);
+    if (!cid) {
+        logging::error(target, "Failed to flag message: {}", cid.error());
+        co_return;
+    }
+    const auto settings = atproto::Settings::from_environment();
+    if (!settings) {
+        logging::error(target, "Failed to flag message: {}", settings.error());
+        co_return;
+    }
+    atproto::lexicon::moderation::CreateReport report{
+        .reason_type = std::string(labeler::token(action.reason)),
+        .subject = {.uri = action.uri, .cid = cid->str()},
+    };
+    const auto answer = co_await atproto::create_report(*client.service, std::move(report), settings->moderation_proxy());
+    if (!answer) logging::error(target, "Failed to flag message: {}", answer.error());
+}
+
+}  // namespace quev_client::bluesky

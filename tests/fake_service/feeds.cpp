@@ -1,0 +1,143 @@
+#include "fake_service/feeds.hpp"
+
+#include "fake_service/xrpc.hpp"
+
+#include <httplib.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+
+namespace fake_service {
+
+namespace bj = boost::json;
+
+namespace {
+
+constexpr std::string_view indexed_at = "2025-01-02T03:04:05.000Z";
+// The CID answered for posts read back from the records.
+constexpr std::string_view stored_post_cid = "bafyreigks6arfsq3xxfpvqrrwonchxcnu6do76auprhhfomao6c273sixm";
+
+bj::object profile(const std::string& did) {
+    return bj::object{{"did", did}, {"handle", fmt::format("{}.test", did.substr(did.rfind(':') + 1))}};
+}
+
+std::vector<std::string> values_of(const httplib::Request& request, const std::string& name) {
+    std::vector<std::string> out;
+    const auto [first, last] = request.params.equal_range(name);
+    for (auto it = first; it != last; ++it) out.push_back(it->second);
+    return out;
+}
+
+}  // namespace
+
+Feeds::Feeds(Server& server, Sessions& sessions, Records& records) : records_(records) {
+    auto& http = server.http();
+    http.Get(xrpc_path("app.bsky.feed.getPosts"), [this, &sessions](const httplib::Request& req,
+                                                                    httplib::Response& res) {
+        if (!sessions.authorize(req, res)) return;
+        bj::array posts;
+        std::lock_guard lock(mutex_);
+        for (const auto& uri : values_of(req, "uris")) {
+            // Unknown posts are left out, as the service does.
+            if (const auto it = posts_.find(uri); it != posts_.end()) {
+                posts.push_back(it->second);
+            } else if (auto record = index_records_ ? records_.get(uri) : std::nullopt) {
+                const std::string did = uri.substr(5, uri.find('/', 5) - 5);
+                posts.push_back(post_view(uri, std::string(stored_post_cid), did, std::move(*record)));
+            }
+        }
+        reply_json(res, bj::object{{"posts", std::move(posts)}});
+    });
+    http.Get(xrpc_path("app.bsky.graph.getLists"), [this, &sessions](const httplib::Request& req,
+                                                                    httplib::Response& res) {
+        if (!sessions.authorize(req, res)) return;
+        if (!req.has_param("actor")) {
+            reply_error(res, 400, "InvalidRequest", "Error: Params must have the property \"actor\"");
+            return;
+        }
+        std::size_t start = 0;
+        if (req.has_param("cursor")) {
+            const auto cursor = req.get_param_value("cursor");
+            std::from_chars(cursor.data(), cursor.data() + cursor.size(), start);
+        }
+        std::lock_guard lock(mutex_);
+        const auto& all = lists_[req.get_param_value("actor")];
+        start = std::min(start, all.size());
+        const std::size_t end = std::min(start + list_page_size, all.size());
+        bj::object answer{{"lists", bj::array(all.begin() + static_cast<std::ptrdiff_t>(start),
+                                              all.begin() + static_cast<std::ptrdiff_t>(end))}};
+        if (end < all.size()) answer["cursor"] = std::to_string(end);
+        reply_json(res, answer);
+    });
+    http.Get(xrpc_path("app.bsky.actor.getPreferences"), [this, &sessions](const httplib::Request& req,
+                                                                          httplib::Response& res) {
+        if (!sessions.authorize(req, res)) return;
+        std::lock_guard lock(mutex_);
+        reply_json(res, bj::object{{"preferences", preferences_}});
+    });
+    http.Get(xrpc_path("app.bsky.feed.getFeedGenerators"), [this, &sessions](const httplib::Request& req,
+                                                                            httplib::Response& res) {
+        if (!sessions.authorize(req, res)) return;
+        bj::array feeds;
+        std::lock_guard lock(mutex_);
+        for (const auto& uri : values_of(req, "feeds")) {
+            if (const auto it = generators_.find(uri); it != generators_.end()) feeds.push_back(it->second);
+        }
+        reply_json(res, bj::object{{"feeds", std::move(feeds)}});
+    });
+}
+
+void Feeds::add_post(bj::object view) {
+    std::lock_guard lock(mutex_);
+    std::string uri(view.at("uri").as_string());
+    posts_.insert_or_assign(std::move(uri), std::move(view));
+}
+
+void Feeds::set_index_records(bool index) {
+    std::lock_guard lock(mutex_);
+    index_records_ = index;
+}
+
+void Feeds::set_lists(const std::string& did, std::vector<bj::object> lists) {
+    std::lock_guard lock(mutex_);
+    lists_[did] = std::move(lists);
+}
+
+void Feeds::set_preferences(bj::array preferences) {
+    std::lock_guard lock(mutex_);
+    preferences_ = std::move(preferences);
+}
+
+void Feeds::add_generator(bj::object view) {
+    std::lock_guard lock(mutex_);
+    std::string uri(view.at("uri").as_string());
+    generators_.insert_or_assign(std::move(uri), std::move(view));
+}
+
+bj::object Feeds::post_view(const std::string& uri, const std::string& cid, const std::string& did,
+                            bj::value record) {
+    return bj::object{{"uri", uri},           {"cid", cid},           {"author", profile(did)},
+                      {"record", std::move(record)}, {"indexedAt", indexed_at}, {"likeCount", 0}};
+}
+
+bj::object Feeds::list_view(const std::string& uri, const std::string& name, const std::string& did) {
+    return bj::object{{"uri", uri},
+                      {"cid", stored_post_cid},
+                      {"creator", profile(did)},
+                      {"name", name},
+                      {"purpose", "app.bsky.graph.defs#curatelist"},
+                      {"indexedAt", indexed_at}};
+}
+
+bj::object Feeds::generator_view(const std::string& uri, const std::string& name, const std::string& did) {
+    return bj::object{{"uri", uri},
+                      {"cid", stored_post_cid},
+                      {"did", "did:web:feeds.test"},
+                      {"creator", profile(did)},
+                      {"displayName", name},
+                      {"indexedAt", indexed_at}};
+}
+
+}  // namespace fake_service

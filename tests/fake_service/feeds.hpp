@@ -1,0 +1,58 @@
+#pragma once
+// Posts, lists, preferences and feed generators of the fake service:
+// app.bsky.feed.getPosts, app.bsky.graph.getLists,
+// app.bsky.actor.getPreferences and app.bsky.feed.getFeedGenerators. Every
+// handler wants a signed-on caller.
+
+#include "fake_service/records.hpp"
+
+#include <boost/json/array.hpp>
+#include <boost/json/value.hpp>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace fake_service {
+
+class Feeds {
+public:
+    // getLists answers pages of this many lists.
+    static constexpr std::size_t list_page_size = 50;
+
+    Feeds(Server& server, Sessions& sessions, Records& records);
+    Feeds(const Feeds&) = delete;
+    Feeds& operator=(const Feeds&) = delete;
+
+    // A post view that getPosts answers for its uri. Posts stored in the
+    // records (created through the service) are answered too, as views
+    // of the stored record.
+    void add_post(boost::json::object view);
+    // With false, posts stored in the records are not answered, as when the
+    // service has not indexed them yet.
+    void set_index_records(bool index);
+    // The lists of an account, in the order getLists pages through them.
+    void set_lists(const std::string& did, std::vector<boost::json::object> lists);
+    void set_preferences(boost::json::array preferences);
+    // A generator view that getFeedGenerators answers for its uri.
+    void add_generator(boost::json::object view);
+
+    // Views as the service writes them.
+    static boost::json::object post_view(const std::string& uri, const std::string& cid, const std::string& did,
+                                         boost::json::value record);
+    static boost::json::object list_view(const std::string& uri, const std::string& name, const std::string& did);
+    static boost::json::object generator_view(const std::string& uri, const std::string& name,
+                                              const std::string& did);
+
+private:
+    Records& records_;
+    mutable std::mutex mutex_;
+    bool index_records_ = true;
+    std::map<std::string, boost::json::object> posts_;
+    std::map<std::string, std::vector<boost::json::object>> lists_;
+    boost::json::array preferences_;
+    std::map<std::string, boost::json::object> generators_;
+};
+
+}  // namespace fake_service
