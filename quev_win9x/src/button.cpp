@@ -12,6 +12,12 @@ const Borders& bevel_for(Status status, const Borders& own) {
     }
 }
 
+Status status_of(bool enabled, bool pressed, bool hovered) {
+    if (!enabled) return Status::Disabled;
+    if (pressed) return Status::Pressed;
+    return hovered ? Status::Hovered : Status::Active;
+}
+
 ui::Font button_font() { return ui::Font::with_name("Microsoft Sans Serif"); }
 
 }  // namespace quev_win9x

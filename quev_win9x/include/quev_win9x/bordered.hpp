@@ -61,17 +61,6 @@ public:
         this->draw_content(tree, r, theme, style, layout, cursor, viewport);
     }
 
-    ui::event::Status update(ui::widget::Tree& tree, const ui::Event& event, ui::Layout layout,
-                             ui::mouse::Cursor cursor, ui::Renderer& r, ui::Clipboard& clipboard,
-                             ui::Shell<Message>& shell, const ui::Rectangle& viewport) override {
-        return this->update_content(tree, event, layout, cursor, r, clipboard, shell, viewport);
-    }
-
-    ui::mouse::Interaction mouse_interaction(const ui::widget::Tree& tree, ui::Layout layout, ui::mouse::Cursor cursor,
-                                             const ui::Rectangle& viewport, const ui::Renderer& r) const override {
-        return this->content_interaction(tree, layout, cursor, viewport, r);
-    }
-
     const Borders& lines() const { return borders_; }
 
 private:

@@ -22,6 +22,9 @@ enum class Status : std::uint8_t { Active, Hovered, Pressed, Disabled };
 // (nothing is greyed out), raised while hovered, pressed while pressed.
 const Borders& bevel_for(Status status, const Borders& own);
 
+// Disabled wins over pressed, pressed over hovered.
+Status status_of(bool enabled, bool pressed, bool hovered);
+
 struct ButtonState {
     bool is_pressed = false;  // the left button went down here and has not come up yet
 };
@@ -69,20 +72,8 @@ public:
                 captured = true;
             }
         }
-        const Status now = !enabled   ? Status::Disabled
-                           : is_pressed ? Status::Pressed
-                           : over       ? Status::Hovered
-                                        : Status::Active;
-        detail::track_look(status_, now, event, shell);
-        const auto inner = this->update_content(tree, event, layout, cursor, r, clipboard, shell, viewport);
-        if (!captured) return inner;
-        shell.capture_event();
-        return ui::event::Status::Captured;
-    }
-
-    ui::mouse::Interaction mouse_interaction(const ui::widget::Tree& tree, ui::Layout layout, ui::mouse::Cursor cursor,
-                                             const ui::Rectangle& viewport, const ui::Renderer& r) const override {
-        return this->content_interaction(tree, layout, cursor, viewport, r);
+        detail::track_look(status_, status_of(enabled, is_pressed, over), event, shell);
+        return this->update_content_and(captured, tree, event, layout, cursor, r, clipboard, shell, viewport);
     }
 
 private:

@@ -34,10 +34,10 @@ public:
         draw_dots(bounds, dot_color_, r);
     }
 
-    ui::event::Status update(ui::widget::Tree& tree, const ui::Event& event, ui::Layout layout,
-                             ui::mouse::Cursor cursor, ui::Renderer& r, ui::Clipboard& clipboard,
-                             ui::Shell<Message>& shell, const ui::Rectangle& viewport) override {
-        return this->update_content(tree, event, layout, cursor, r, clipboard, shell, viewport);
+    // The outline shows no cursor of its own and does not ask its content.
+    ui::mouse::Interaction mouse_interaction(const ui::widget::Tree&, ui::Layout, ui::mouse::Cursor,
+                                             const ui::Rectangle&, const ui::Renderer&) const override {
+        return ui::mouse::Interaction::None;
     }
 
 private:

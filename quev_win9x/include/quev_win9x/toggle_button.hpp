@@ -39,20 +39,8 @@ public:
         const bool press = ui::event::is_left_press(event) || std::holds_alternative<ui::touch::FingerPressed>(event);
         const bool captured = on_toggle_ && press && over;
         if (captured) shell.publish(on_toggle_(!is_toggled_));
-        const Status now = !on_toggle_   ? Status::Disabled
-                           : is_toggled_ ? Status::Pressed
-                           : over        ? Status::Hovered
-                                         : Status::Active;
-        detail::track_look(status_, now, event, shell);
-        const auto inner = this->update_content(tree, event, layout, cursor, r, clipboard, shell, viewport);
-        if (!captured) return inner;
-        shell.capture_event();
-        return ui::event::Status::Captured;
-    }
-
-    ui::mouse::Interaction mouse_interaction(const ui::widget::Tree& tree, ui::Layout layout, ui::mouse::Cursor cursor,
-                                             const ui::Rectangle& viewport, const ui::Renderer& r) const override {
-        return this->content_interaction(tree, layout, cursor, viewport, r);
+        detail::track_look(status_, status_of(static_cast<bool>(on_toggle_), is_toggled_, over), event, shell);
+        return this->update_content_and(captured, tree, event, layout, cursor, r, clipboard, shell, viewport);
     }
 
 private:

@@ -54,10 +54,7 @@ public:
                 captured = true;
             }
         }
-        const auto inner = this->update_content(tree, event, layout, cursor, r, clipboard, shell, viewport);
-        if (!captured) return inner;
-        shell.capture_event();
-        return ui::event::Status::Captured;
+        return this->update_content_and(captured, tree, event, layout, cursor, r, clipboard, shell, viewport);
     }
 
     ui::mouse::Interaction mouse_interaction(const ui::widget::Tree& tree, ui::Layout layout, ui::mouse::Cursor cursor,

@@ -45,6 +45,17 @@ public:
         });
     }
 
+    // By default events and the cursor shape are the content's.
+    ui::event::Status update(ui::widget::Tree& tree, const ui::Event& event, ui::Layout layout,
+                             ui::mouse::Cursor cursor, ui::Renderer& r, ui::Clipboard& clipboard,
+                             ui::Shell<Message>& shell, const ui::Rectangle& viewport) override {
+        return update_content(tree, event, layout, cursor, r, clipboard, shell, viewport);
+    }
+    ui::mouse::Interaction mouse_interaction(const ui::widget::Tree& tree, ui::Layout layout, ui::mouse::Cursor cursor,
+                                             const ui::Rectangle& viewport, const ui::Renderer& r) const override {
+        return content_interaction(tree, layout, cursor, viewport, r);
+    }
+
 protected:
     Framed(ui::Element<Message> content, ui::Length width, ui::Length height, ui::Padding padding)
         : content_(std::move(content)), width_(width), height_(height), padding_(padding) {}
@@ -68,6 +79,17 @@ protected:
         if (layout.child_count() == 0) return ui::event::Status::Ignored;
         return content_.widget().update(tree.children[0], event, layout.child(0), cursor, r, clipboard, shell,
                                         viewport);
+    }
+    // The content sees every event; a frame that used the event itself
+    // captures it whatever the content answered.
+    ui::event::Status update_content_and(bool captured, ui::widget::Tree& tree, const ui::Event& event,
+                                         ui::Layout layout, ui::mouse::Cursor cursor, ui::Renderer& r,
+                                         ui::Clipboard& clipboard, ui::Shell<Message>& shell,
+                                         const ui::Rectangle& viewport) {
+        const auto inner = update_content(tree, event, layout, cursor, r, clipboard, shell, viewport);
+        if (!captured) return inner;
+        shell.capture_event();
+        return ui::event::Status::Captured;
     }
     ui::mouse::Interaction content_interaction(const ui::widget::Tree& tree, ui::Layout layout,
                                                ui::mouse::Cursor cursor, const ui::Rectangle& viewport,
