@@ -43,16 +43,23 @@ Network load() {
         .pds_did = field(*info, {"pds", "did"}),
         .jwt_secret = field(*info, {"pds", "jwtSecret"}),
         .moderation_did = field(*info, {"moderation", "did"}),
+        .moderation_url = field(*info, {"moderation", "url"}),
+        .admin_password = field(*info, {"adminPassword"}),
         .control_url = field(*info, {"control", "url"}),
         .handle_domain = field(*info, {"handleDomain"}),
     };
 }
 
-std::string base64url(std::string_view bytes) {
+std::string base64(std::string_view bytes) {
     std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
     const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
                                   reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
     out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+
+std::string base64url(std::string_view bytes) {
+    std::string out = base64(bytes);
     while (out.ends_with('=')) out.pop_back();
     for (char& c : out) {
         if (c == '+') c = '-';
@@ -111,6 +118,20 @@ void catch_up() {
     if (!answer || answer->status != 204) {
         throw std::runtime_error(fmt::format("process-all: {}", answer ? answer->body : fmt::format("{}", answer.error())));
     }
+}
+
+bj::value moderation_admin_query(const std::string& path) {
+    const Network& net = Network::get();
+    auto client = atproto::http::shared_client();
+    auto answer = net_test::run(client->send({.method = "GET",
+                                              .url = net.moderation_url + "/xrpc/" + path,
+                                              .headers = {{"Authorization", "Basic " + base64("admin:" + net.admin_password)}}}));
+    if (!answer || answer->status != 200) {
+        throw std::runtime_error(fmt::format("{}: {}", path, answer ? answer->body : fmt::format("{}", answer.error())));
+    }
+    auto json = atproto::json::parse(answer->body);
+    if (!json) throw std::runtime_error(fmt::format("{}: not JSON: {}", path, answer->body));
+    return std::move(*json);
 }
 
 std::string expired_access_token(const std::string& did) {

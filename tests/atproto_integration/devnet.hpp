@@ -22,6 +22,8 @@ struct Network {
     std::string pds_did;
     std::string jwt_secret;  // the PDS's token key: lets a test mint an expired token
     std::string moderation_did;
+    std::string moderation_url;
+    std::string admin_password;  // the moderation service's administrator
     std::string control_url;
     std::string handle_domain;  // ".test"
 
@@ -49,6 +51,10 @@ std::unique_ptr<atproto::Agent> agent_with(atproto::Session session);
 // Returns once the AppView and the moderation service have taken in every
 // record written so far.
 void catch_up();
+
+// GET /xrpc/<path> (a method and its query) on the moderation service as its
+// administrator: what the service recorded, for checking what a client sent it.
+boost::json::value moderation_admin_query(const std::string& path);
 
 // An access token for `did` that the PDS signed correctly but that expired a
 // minute ago: what a session holds after two idle hours.
