@@ -65,7 +65,7 @@ Feeds::Feeds(Server& server, Sessions& sessions, Records& records) : records_(re
         std::lock_guard lock(mutex_);
         const auto& all = lists_[req.get_param_value("actor")];
         start = std::min(start, all.size());
-        const std::size_t end = std::min(start + list_page_size, all.size());
+        const std::size_t end = std::min(start + list_page_size_, all.size());
         bj::object answer{{"lists", bj::array(all.begin() + static_cast<std::ptrdiff_t>(start),
                                               all.begin() + static_cast<std::ptrdiff_t>(end))}};
         if (end < all.size()) answer["cursor"] = std::to_string(end);
@@ -103,6 +103,11 @@ void Feeds::set_index_records(bool index) {
 void Feeds::set_lists(const std::string& did, std::vector<bj::object> lists) {
     std::lock_guard lock(mutex_);
     lists_[did] = std::move(lists);
+}
+
+void Feeds::set_list_page_size(std::size_t size) {
+    std::lock_guard lock(mutex_);
+    list_page_size_ = size;
 }
 
 void Feeds::set_preferences(bj::array preferences) {

@@ -18,9 +18,6 @@ namespace fake_service {
 
 class Feeds {
 public:
-    // getLists answers pages of this many lists.
-    static constexpr std::size_t list_page_size = 50;
-
     Feeds(Server& server, Sessions& sessions, Records& records);
     Feeds(const Feeds&) = delete;
     Feeds& operator=(const Feeds&) = delete;
@@ -34,6 +31,8 @@ public:
     void set_index_records(bool index);
     // The lists of an account, in the order getLists pages through them.
     void set_lists(const std::string& did, std::vector<boost::json::object> lists);
+    // getLists answers pages of this many lists (the service's default: 50).
+    void set_list_page_size(std::size_t size);
     void set_preferences(boost::json::array preferences);
     // A generator view that getFeedGenerators answers for its uri.
     void add_generator(boost::json::object view);
@@ -51,6 +50,7 @@ private:
     bool index_records_ = true;
     std::map<std::string, boost::json::object> posts_;
     std::map<std::string, std::vector<boost::json::object>> lists_;
+    std::size_t list_page_size_ = 50;
     boost::json::array preferences_;
     std::map<std::string, boost::json::object> generators_;
 };

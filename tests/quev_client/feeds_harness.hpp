@@ -12,6 +12,7 @@
 #include "fake_service/moderation.hpp"
 #include "fake_service/records.hpp"
 #include "fake_service/sessions.hpp"
+#include "fake_service/social.hpp"
 
 #include <logging/sinks.hpp>
 
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,15 +93,27 @@ protected:
         return out;
     }
 
+    // The requests to `nsid`, in the order made.
+    std::vector<fake_service::RecordedRequest> requests_to(std::string_view nsid) const {
+        std::vector<fake_service::RecordedRequest> found;
+        for (auto& r : server_.requests()) {
+            if (r.path == "/xrpc/" + std::string(nsid)) found.push_back(std::move(r));
+        }
+        return found;
+    }
+
+    // The ids in a watch set now.
+    std::set<std::string> contents(WatchSet& set) {
+        std::set<std::string> out;
+        testing::run(io_, [&]() -> boost::asio::awaitable<void> { out = *co_await set.read(); }());
+        return out;
+    }
+
     std::size_t calls(std::string_view nsid) const { return server_.count("/xrpc/" + std::string(nsid)); }
 
     // The one request to `nsid`.
     fake_service::RecordedRequest only_request(std::string_view nsid) const {
-        const auto all = server_.requests();
-        std::vector<fake_service::RecordedRequest> found;
-        for (const auto& r : all) {
-            if (r.path == "/xrpc/" + std::string(nsid)) found.push_back(r);
-        }
+        const auto found = requests_to(nsid);
         if (found.size() != 1) {
             ADD_FAILURE() << "expected one request to " << nsid << ", got " << found.size();
             return {};
@@ -112,6 +126,7 @@ protected:
     fake_service::Sessions sessions_{server_};
     fake_service::Records records_{server_, sessions_};
     fake_service::Feeds feeds_{server_, sessions_, records_};
+    fake_service::Social social_{server_, sessions_};
     fake_service::Moderation moderation_{server_, sessions_, moderation_did + "#atproto_labeler"};
     boost::asio::io_context io_;
 };

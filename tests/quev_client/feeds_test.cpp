@@ -117,11 +117,6 @@ TEST_F(Feeds, FailuresAfterMutualsEndTheActionQuietly) {
 
 TEST_F(Feeds, UnwatchingNeverDropsTheBuiltInEntries) {
     using Ids = std::set<std::string>;
-    const auto contents = [&](quev_client::WatchSet& set) {
-        Ids out;
-        quev_client::testing::run(io_, [&]() -> boost::asio::awaitable<void> { out = *co_await set.read(); }());
-        return out;
-    };
     auto with = client();
     quev_client::testing::run(io_, [&]() -> boost::asio::awaitable<void> {
         (co_await with.watched_lists->write())->insert("at://l1");

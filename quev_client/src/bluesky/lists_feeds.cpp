@@ -1,12 +1,15 @@
-// The buddy list's lists and feeds: announcing them, and watching and
-// fetching their posts.
+// The buddy list's lists and feeds: announcing them and fetching their
+// posts (watching them is beside unwatching, in watch_handlers.cpp).
 
 #include <quev_client/bluesky/handlers.hpp>
 #include <quev_client/bluesky/posts_feeds.hpp>
 
 #include <atproto/calls.hpp>
+#include <atproto/lexicon/graph.hpp>
 #include <logging/log.hpp>
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -18,6 +21,10 @@ constexpr std::string_view target = "quev_client::bluesky";
 
 namespace actor = atproto::lexicon::actor;
 namespace feed = atproto::lexicon::feed;
+namespace graph = atproto::lexicon::graph;
+
+// GetLists announces at most this many of the user's lists.
+constexpr std::size_t max_lists = 100;
 
 // The saved item as the service's SavedFeed, fields as it names them.
 std::string saved_feed_form(const actor::SavedFeed& item) {
@@ -68,6 +75,51 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
         logging::debug(target, "{}", debug::to_string(entry));
         send(message_tx, message::NewFeed{std::move(entry)}, "message_tx closed!");
     }
+}
+
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::GetLists) {
+    send(message_tx, message::NewList{builtin_list_feed(following, Datetime::now())}, "message_tx closed!");
+    // The own DID is read before every page: a log-out meanwhile ends the paging.
+    auto pages = cursed::cursed<graph::GetListsOutput>(
+        [agent = client.service](std::optional<std::string> cursor) -> awaitable<cursed::Step<graph::GetListsOutput>> {
+            auto did = agent->did();
+            if (!did) {
+                logging::error(target, "logged out");
+                co_return std::nullopt;
+            }
+            // Named: g++ 12 mishandles temporaries inside co_await expressions.
+            graph::GetLists request{.actor = std::move(*did), .cursor = std::move(cursor)};
+            auto page = co_await atproto::get_lists(*agent, std::move(request));
+            co_return cursed::Step<graph::GetListsOutput>(std::move(page));
+        });
+    std::size_t sent = 0;
+    while (auto page = co_await pages->next()) {
+        for (auto& list : page->lists) {
+            ListFeed entry{.id = std::move(list.uri), .title = std::move(list.name), .sort_at = Datetime::now()};
+            send(message_tx, message::NewList{std::move(entry)}, "message_tx closed!");
+            // Stopping here also keeps the stream from asking for the next page.
+            if (++sent == max_lists) co_return;
+        }
+    }
+}
+
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::FetchList action) {
+    co_await client.timeline_or_list(message_tx, std::move(action.list_id), std::move(action.cursor), true);
+}
+
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::FetchNewListMessages action) {
+    std::optional<std::string> newest;
+    co_await client.timeline_or_list(message_tx, std::move(action.list_id), std::move(newest), true);
+}
+
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::FetchFeed action) {
+    const std::size_t pages = action.feed_id == mutuals ? 2 : 1;
+    co_await client.fetch_feed_messages(message_tx, std::move(action.feed_id), std::move(action.cursor), pages);
+}
+
+awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::FetchNewFeedMessages action) {
+    std::optional<std::string> newest;
+    co_await client.fetch_feed_messages(message_tx, std::move(action.feed_id), std::move(newest), 1);
 }
 
 }  // namespace quev_client::bluesky

@@ -1,0 +1,159 @@
+// Watching and fetching lists and feeds: how many pages each action asks
+// for, and what it does to the watch sets.
+
+#include "feeds_harness.hpp"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+namespace message = quev_client::bluesky::message;
+namespace action = quev_client::bluesky::action;
+using logging::Level;
+using quev_client::bluesky::Action;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+
+using Ids = std::set<std::string>;
+
+const std::string feed = "at://did:plc:carol000000000000000000000/app.bsky.feed.generator/cats";
+const std::string list = "at://did:plc:carol000000000000000000000/app.bsky.graph.list/friends";
+
+class WatchFetch : public quev_client::testing::ActionTest {
+protected:
+    WatchFetch() {
+        social_.set_endless(true);  // every page names a next one: only the page counts stop the paging
+        for (const auto& id : {feed, list, std::string("mutuals"), std::string("Mutuals "), std::string("following")}) {
+            social_.set_feed(id, {});
+        }
+    }
+
+    // The list ids of the cursor results, in order.
+    static std::vector<std::string> cursor_ids(const quev_client::testing::Outcome& done) {
+        std::vector<std::string> out;
+        for (const auto& m : done.results) {
+            if (const auto* c = std::get_if<message::NewListCursor>(m.get())) out.push_back(c->list_id);
+        }
+        return out;
+    }
+};
+
+TEST_F(WatchFetch, EachActionAsksForItsNumberOfPages) {
+    struct Case {
+        Action action;
+        std::string service_call;  // the feed-like query asked
+        std::size_t pages;
+        std::optional<std::string> first_cursor = {};
+    };
+    const std::vector<Case> cases{
+        {action::WatchFeed{"Mutuals"}, "app.bsky.feed.getTimeline", 10},
+        {action::FetchFeed{"Mutuals", "7"}, "app.bsky.feed.getTimeline", 2, "7"},
+        {action::FetchNewFeedMessages{"Mutuals"}, "app.bsky.feed.getTimeline", 1},
+        {action::WatchList{"Following"}, "app.bsky.feed.getTimeline", 1},
+        {action::FetchList{"Following", "7"}, "app.bsky.feed.getTimeline", 1, "7"},
+        {action::FetchNewListMessages{"Following"}, "app.bsky.feed.getTimeline", 1},
+        {action::WatchList{list}, "app.bsky.feed.getListFeed", 1},
+        {action::FetchList{list, "7"}, "app.bsky.feed.getListFeed", 1, "7"},
+        {action::FetchNewListMessages{list}, "app.bsky.feed.getListFeed", 1},
+        // Only the exact built-in names are built in.
+        {action::WatchList{"following"}, "app.bsky.feed.getListFeed", 1},
+        {action::FetchList{"following", "7"}, "app.bsky.feed.getListFeed", 1, "7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{}", c.action));
+        server_.clear_requests();
+        const auto done = run(c.action);
+        const auto asked = requests_to(c.service_call);
+        ASSERT_THAT(asked, SizeIs(c.pages));
+        EXPECT_EQ(server_.requests().size(), c.pages);  // nothing else was asked
+        const auto cursor = asked[0].query.find("cursor");
+        EXPECT_EQ(cursor == asked[0].query.end() ? std::nullopt : std::optional(cursor->second), c.first_cursor);
+        // Every page's cursor goes to the window, also on the 30-second poll.
+        EXPECT_EQ(cursor_ids(done).size(), c.pages);
+        EXPECT_EQ(done.errors(), 0u);
+    }
+}
+
+// Any other feed is its generator's feed plus the user's own posts and
+// replies: one page of each, whatever the action.
+TEST_F(WatchFetch, AnOrdinaryFeedTakesOnePageOfEachOfItsThreeQueries) {
+    for (const std::string& id : {feed, std::string("mutuals"), std::string("Mutuals ")}) {
+        const std::vector<Action> actions{action::WatchFeed{id}, action::FetchFeed{id, "7"}, action::FetchNewFeedMessages{id}};
+        for (const auto& act : actions) {
+            SCOPED_TRACE(fmt::format("{}", act));
+            server_.clear_requests();
+            const auto done = run(act);
+            const auto feeds = requests_to("app.bsky.feed.getFeed");
+            ASSERT_THAT(feeds, SizeIs(1));
+            EXPECT_EQ(feeds[0].query.find("feed")->second, id);
+            const auto own = requests_to("app.bsky.feed.getAuthorFeed");
+            ASSERT_THAT(own, SizeIs(2));
+            EXPECT_EQ(own[0].query.find("filter")->second, "posts_and_author_threads");
+            EXPECT_EQ(own[1].query.find("filter")->second, "posts_with_replies");
+            EXPECT_EQ(server_.requests().size(), 3u);
+            EXPECT_THAT(cursor_ids(done), ElementsAre(id, id, id));
+        }
+    }
+}
+
+TEST_F(WatchFetch, WatchingAddsTheIdOnceAndFetchingLeavesTheSetsAlone) {
+    auto with = client();
+    run_with(with, action::WatchList{list});
+    run_with(with, action::WatchFeed{feed});
+    server_.clear_requests();
+    // Watched already: the sets stay, the page is still fetched.
+    run_with(with, action::WatchList{list});
+    run_with(with, action::WatchList{"Following"});
+    EXPECT_EQ(calls("app.bsky.feed.getListFeed"), 1u);
+    EXPECT_EQ(calls("app.bsky.feed.getTimeline"), 1u);
+    for (const Action& act : std::vector<Action>{action::FetchList{"at://other/list", "7"}, action::FetchNewListMessages{"at://other/list2"},
+                                                  action::FetchFeed{"at://other/feed", "7"}, action::FetchNewFeedMessages{"at://other/feed2"}}) {
+        run_with(with, act);
+    }
+    EXPECT_EQ(contents(*with.watched_lists), (Ids{"Following", list}));
+    EXPECT_EQ(contents(*with.watched_feeds), (Ids{"Mutuals", feed}));
+}
+
+TEST_F(WatchFetch, AWatchWhoseFetchFailsStaysWatched) {
+    auto with = client();
+    const std::string unknown = "at://did:plc:carol000000000000000000000/app.bsky.feed.generator/gone";
+    const auto done = run_with(with, action::WatchFeed{unknown});
+    EXPECT_THAT(done.logged(Level::Error, "cursed: error ", "quev_client::cursed"), SizeIs(1));  // getFeed: unknown feed
+    EXPECT_EQ(contents(*with.watched_feeds), (Ids{"Mutuals", unknown}));
+}
+
+TEST_F(WatchFetch, SignedOffTheBuiltInsAreLoggedOutAndAskNothing) {
+    auto with = client(false);
+    for (const Action& act : std::vector<Action>{action::FetchNewListMessages{"Following"}, action::FetchNewFeedMessages{"Mutuals"},
+                                                  action::WatchList{list}, action::FetchFeed{"Mutuals", "7"}}) {
+        SCOPED_TRACE(fmt::format("{}", act));
+        const auto done = run_with(with, act);
+        EXPECT_THAT(done.results, IsEmpty());
+        EXPECT_THAT(done.logged(Level::Error, ""), ElementsAre("logged out"));
+    }
+    EXPECT_THAT(server_.requests(), IsEmpty());
+    EXPECT_EQ(contents(*with.watched_lists), (Ids{"Following", list}));  // the watch itself still counts
+}
+
+// Unwatching a built-in id returns at once: it neither changes the set nor
+// waits for its lock, here held for the whole run.
+TEST_F(WatchFetch, UnwatchingABuiltInTakesNoLock) {
+    auto with = client();
+    auto [tx, rx] = quev_client::unbounded_channel<quev_client::bluesky::BoxedMessage>();
+    quev_client::testing::run(io_, [&]() -> boost::asio::awaitable<void> {
+        auto lists = co_await with.watched_lists->write();
+        auto feeds = co_await with.watched_feeds->write();
+        // Named: g++ 12 mishandles temporaries inside co_await expressions.
+        for (Action act : {Action(action::UnWatchList{"Following"}), Action(action::UnWatchFeed{"Mutuals"})}) {
+            auto copy = with;
+            auto sender = tx;
+            co_await quev_client::Client::update(std::move(copy), std::move(sender), std::move(act));
+        }
+    }());
+    EXPECT_EQ(contents(*with.watched_lists), (Ids{"Following"}));
+    EXPECT_EQ(contents(*with.watched_feeds), (Ids{"Mutuals"}));
+    EXPECT_FALSE(rx.try_recv().has_value());
+}
+
+}  // namespace
