@@ -76,6 +76,15 @@ std::vector<bluesky::Message> NetworkTest::update(const Client& client, bluesky:
     return out;
 }
 
+std::set<std::string> NetworkTest::contents(WatchSet& set) {
+    std::set<std::string> out;
+    testing::run(io, [&]() -> awaitable<void> {
+        auto held = co_await set.read();
+        out = *held;
+    }());
+    return out;
+}
+
 SessionStream NetworkTest::connect(std::uint8_t config_id) {
     std::optional<SessionStream> stream;
     testing::run(io, [&]() -> awaitable<void> {

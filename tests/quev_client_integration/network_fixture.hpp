@@ -24,6 +24,7 @@
 #include <memory>
 #include <ostream>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,10 +67,14 @@ protected:
     // Runs one action to its end; its results in the order sent.
     std::vector<bluesky::Message> update(const Client& client, bluesky::Action action);
 
+    // What a watch set holds now.
+    std::set<std::string> contents(WatchSet& set);
+
     // The session stream of a new start with configuration `config_id`.
     SessionStream connect(std::uint8_t config_id = 0);
     bluesky::BoxedMessage next(SessionStream& stream);
 
+public:
     // Scene setting, through the protocol layer. Each write is checked; a
     // refused one ends the test.
     static Written write(const Person& person, std::string collection, boost::json::value record);
@@ -80,6 +85,7 @@ protected:
     static void follow(const Person& follower, const Person& followed);
     static void set_display_name(const Person& person, const std::string& name);
 
+protected:
     // The message the client makes of `post` when it shows it to `viewer`
     // under `list_id`: no counts, no like, filed at the earlier of its claimed
     // creation and the service's indexing.
