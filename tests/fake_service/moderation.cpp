@@ -31,6 +31,7 @@ Moderation::Moderation(Server& server, Sessions& sessions, std::string proxy) : 
         }
         std::lock_guard lock(mutex_);
         reports_.push_back(*body);
+        if (report_answer_) return reply_json(res, *report_answer_);
         reply_json(res, bj::object{{"id", static_cast<std::int64_t>(reports_.size())},
                                    {"reasonType", *reason_type},
                                    {"subject", *subject},
@@ -66,6 +67,11 @@ void Moderation::set_labeler(const std::string& did, bj::object view, bool detai
 std::vector<bj::object> Moderation::reports() const {
     std::lock_guard lock(mutex_);
     return reports_;
+}
+
+void Moderation::answer_reports_with(bj::value answer) {
+    std::lock_guard lock(mutex_);
+    report_answer_ = std::move(answer);
 }
 
 bj::object Moderation::labeler_view(const std::string& did, bj::array definitions) {

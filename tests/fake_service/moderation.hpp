@@ -7,9 +7,11 @@
 #include "fake_service/sessions.hpp"
 
 #include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,8 @@ public:
     void set_labeler(const std::string& did, boost::json::object view, bool detailed = true);
     // The bodies of the reports accepted so far.
     std::vector<boost::json::object> reports() const;
+    // Accepted reports are answered with `answer` instead of the report view.
+    void answer_reports_with(boost::json::value answer);
 
     // A labeler view with these label value definitions.
     static boost::json::object labeler_view(const std::string& did, boost::json::array definitions);
@@ -40,6 +44,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, Labeler> labelers_;
     std::vector<boost::json::object> reports_;
+    std::optional<boost::json::value> report_answer_;
 };
 
 }  // namespace fake_service

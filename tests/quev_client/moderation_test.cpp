@@ -76,6 +76,14 @@ TEST_F(Moderation, AReportGoesToTheModerationServiceThroughItsProxy) {
     EXPECT_THAT(moderation_.reports(), SizeIs(1));
 }
 
+TEST_F(Moderation, AReportIsFiledWhateverTheServiceAnswers) {
+    moderation_.answer_reports_with(bj::object{{"id", "not a number"}});
+    const auto done = run(action::CreateReport{.reason = ReportReason::Spam, .cid = post_cid, .uri = post_uri});
+    EXPECT_THAT(done.results, IsEmpty());
+    EXPECT_THAT(done.logged(Level::Error, ""), IsEmpty());
+    EXPECT_THAT(moderation_.reports(), SizeIs(1));
+}
+
 TEST_F(Moderation, AReportWithABadCidMakesNoRequest) {
     for (const std::string& cid : std::vector<std::string>{"", "bafy", "not a cid", post_cid + "x", "QmShort"}) {
         SCOPED_TRACE(cid);

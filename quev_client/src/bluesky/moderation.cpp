@@ -50,7 +50,11 @@ awaitable<void> handle(const Client& client, const MessageTx&, action::CreateRep
         .reason_type = std::string(labeler::token(action.reason)),
         .subject = {.uri = action.uri, .cid = cid->str()},
     };
-    const auto answer = co_await atproto::create_report(*client.service, std::move(report), settings->moderation_proxy());
+    // The answer is not used, so one the client cannot read does not make a
+    // filed report look failed.
+    atproto::CallOptions options{.proxy = settings->moderation_proxy()};
+    const auto answer = co_await client.service->procedure(atproto::lexicon::moderation::CreateReport::nsid,
+                                                           report.to_json(), std::move(options));
     if (!answer) logging::error(target, "Failed to flag message: {}", answer.error());
 }
 
