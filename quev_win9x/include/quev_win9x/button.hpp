@@ -29,29 +29,48 @@ struct ButtonState {
     bool is_pressed = false;  // the left button went down here and has not come up yet
 };
 
-template <class Message>
-class Button final : public detail::Framed<Message, Button<Message>> {
-    using Base = detail::Framed<Message, Button<Message>>;
+namespace detail {
 
+// What push and toggle buttons share: their borders, the bevel their status
+// gives them, and a redraw when the status changes. Raised, width and height
+// shrink, padding 0.
+template <class Message, class Self>
+class Pushable : public Framed<Message, Self> {
 public:
-    // Raised, no messages, width and height shrink, padding 0.
-    explicit Button(ui::Element<Message> content)
-        : Base(std::move(content), ui::Length::shrink(), ui::Length::shrink(), ui::Padding{}) {}
-
-    Button on_press(Message m) && { return std::move(*this).with([&] { on_press_ = std::move(m); }); }
-    Button on_release(Message m) && { return std::move(*this).with([&] { on_release_ = std::move(m); }); }
-    Button borders(Borders b) && { return std::move(*this).with([&] { borders_ = std::move(b); }); }
+    Self borders(Borders b) && { return std::move(*this).with([&] { borders_ = std::move(b); }); }
 
     Status status() const { return status_; }
-
-    ui::widget::Tag tag() const override { return ui::widget::Tag::of<ButtonState>(); }
-    ui::widget::State state() const override { return ui::widget::State::make<ButtonState>(); }
 
     void draw(const ui::widget::Tree& tree, ui::Renderer& r, const ui::Theme& theme, const ui::Style& style,
               ui::Layout layout, ui::mouse::Cursor cursor, const ui::Rectangle& viewport) const override {
         bevel_for(status_, borders_).draw_borders(layout.bounds(), r);
         this->draw_content(tree, r, theme, style, layout, cursor, viewport);
     }
+
+protected:
+    explicit Pushable(ui::Element<Message> content)
+        : Framed<Message, Self>(std::move(content), ui::Length::shrink(), ui::Length::shrink(), ui::Padding{}) {}
+
+    void show(Status now, const ui::Event& event, ui::Shell<Message>& shell) { track_look(status_, now, event, shell); }
+
+private:
+    Borders borders_ = raised();
+    Status status_ = Status::Active;
+};
+
+}  // namespace detail
+
+template <class Message>
+class Button final : public detail::Pushable<Message, Button<Message>> {
+public:
+    // Raised, no messages, width and height shrink, padding 0.
+    explicit Button(ui::Element<Message> content) : detail::Pushable<Message, Button<Message>>(std::move(content)) {}
+
+    Button on_press(Message m) && { return std::move(*this).with([&] { on_press_ = std::move(m); }); }
+    Button on_release(Message m) && { return std::move(*this).with([&] { on_release_ = std::move(m); }); }
+
+    ui::widget::Tag tag() const override { return ui::widget::Tag::of<ButtonState>(); }
+    ui::widget::State state() const override { return ui::widget::State::make<ButtonState>(); }
 
     ui::event::Status update(ui::widget::Tree& tree, const ui::Event& event, ui::Layout layout,
                              ui::mouse::Cursor cursor, ui::Renderer& r, ui::Clipboard& clipboard,
@@ -72,15 +91,13 @@ public:
                 captured = true;
             }
         }
-        detail::track_look(status_, status_of(enabled, is_pressed, over), event, shell);
+        this->show(status_of(enabled, is_pressed, over), event, shell);
         return this->update_content_and(captured, tree, event, layout, cursor, r, clipboard, shell, viewport);
     }
 
 private:
-    Borders borders_ = raised();
     std::optional<Message> on_press_;
     std::optional<Message> on_release_;
-    Status status_ = Status::Active;
 };
 
 // The font of button labels.

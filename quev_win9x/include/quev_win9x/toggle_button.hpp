@@ -10,27 +10,16 @@
 namespace quev_win9x {
 
 template <class Message>
-class ToggleButton final : public detail::Framed<Message, ToggleButton<Message>> {
-    using Base = detail::Framed<Message, ToggleButton<Message>>;
-
+class ToggleButton final : public detail::Pushable<Message, ToggleButton<Message>> {
 public:
     // Raised, width and height shrink, off, disabled until `on_toggle` is set.
     explicit ToggleButton(ui::Element<Message> content)
-        : Base(std::move(content), ui::Length::shrink(), ui::Length::shrink(), ui::Padding{}) {}
+        : detail::Pushable<Message, ToggleButton<Message>>(std::move(content)) {}
 
     ToggleButton on_toggle(std::function<Message(bool)> f) && {
         return std::move(*this).with([&] { on_toggle_ = std::move(f); });
     }
     ToggleButton is_toggled(bool on) && { return std::move(*this).with([&] { is_toggled_ = on; }); }
-    ToggleButton borders(Borders b) && { return std::move(*this).with([&] { borders_ = std::move(b); }); }
-
-    Status status() const { return status_; }
-
-    void draw(const ui::widget::Tree& tree, ui::Renderer& r, const ui::Theme& theme, const ui::Style& style,
-              ui::Layout layout, ui::mouse::Cursor cursor, const ui::Rectangle& viewport) const override {
-        bevel_for(status_, borders_).draw_borders(layout.bounds(), r);
-        this->draw_content(tree, r, theme, style, layout, cursor, viewport);
-    }
 
     ui::event::Status update(ui::widget::Tree& tree, const ui::Event& event, ui::Layout layout,
                              ui::mouse::Cursor cursor, ui::Renderer& r, ui::Clipboard& clipboard,
@@ -39,15 +28,13 @@ public:
         const bool press = ui::event::is_left_press(event) || std::holds_alternative<ui::touch::FingerPressed>(event);
         const bool captured = on_toggle_ && press && over;
         if (captured) shell.publish(on_toggle_(!is_toggled_));
-        detail::track_look(status_, status_of(static_cast<bool>(on_toggle_), is_toggled_, over), event, shell);
+        this->show(status_of(static_cast<bool>(on_toggle_), is_toggled_, over), event, shell);
         return this->update_content_and(captured, tree, event, layout, cursor, r, clipboard, shell, viewport);
     }
 
 private:
-    Borders borders_ = raised();
     std::function<Message(bool)> on_toggle_;
     bool is_toggled_ = false;
-    Status status_ = Status::Active;
 };
 
 }  // namespace quev_win9x

@@ -16,6 +16,18 @@ namespace {
 
 std::string utf8(const QString& s) { return s.toStdString(); }
 
+// `content` set in the editor's metrics, wrapped at `width`.
+text::Text text_in(std::string_view content, const Metrics& metrics, float width) {
+    text::Text t;
+    t.content = content;
+    t.bounds = {width, Size::infinity};
+    t.size = metrics.size;
+    t.line_height = metrics.line_height;
+    t.font = metrics.font ? &*metrics.font : nullptr;
+    t.wrapping = metrics.wrapping;
+    return t;
+}
+
 // UTF-16 units in the first `bytes` bytes of `s`.
 int units_of(const std::string& s, std::size_t bytes) {
     return static_cast<int>(QString::fromUtf8(s.data(), static_cast<qsizetype>(std::min(bytes, s.size()))).size());
@@ -112,14 +124,7 @@ struct Content::Impl {
             if (!data || data->generation != generation) {
                 data = new BlockLayout;
                 data->text = utf8(b.text());
-                text::Text spec;
-                spec.content = data->text;
-                spec.bounds = {metrics.width, Size::infinity};
-                spec.size = metrics.size;
-                spec.line_height = metrics.line_height;
-                spec.font = metrics.font ? &*metrics.font : nullptr;
-                spec.wrapping = metrics.wrapping;
-                data->paragraph = text::Paragraph::layout(spec);
+                data->paragraph = text::Paragraph::layout(text_in(data->text, metrics, metrics.width));
                 data->generation = generation;
                 data->height = static_cast<float>(std::max<std::size_t>(data->paragraph->line_count(), 1)) * line_h;
                 QTextBlock(b).setUserData(data);
@@ -571,14 +576,8 @@ void draw(const State& state, const Content& content, Renderer& r, const Style& 
     r.with_layer(clip, [&](Renderer& layer) {
         if (content.is_empty()) {
             if (!p.placeholder.empty()) {
-                text::Text spec;
-                spec.content = p.placeholder;
-                spec.bounds = {text_bounds.width, Size::infinity};
-                spec.size = p.metrics.size;
-                spec.line_height = p.metrics.line_height;
-                spec.font = p.metrics.font ? &*p.metrics.font : nullptr;
-                spec.wrapping = p.metrics.wrapping;
-                layer.fill_text(spec, text_bounds.position(), style.placeholder, clip);
+                layer.fill_text(text_in(p.placeholder, p.metrics, text_bounds.width), text_bounds.position(),
+                                style.placeholder, clip);
             }
         }
         for (QTextBlock b = impl.doc.begin(); b.isValid(); b = b.next()) {

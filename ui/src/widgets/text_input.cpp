@@ -12,7 +12,7 @@ constexpr std::string_view bullet = "\u2022";
 float text_size(const Params& p) { return p.size > 0 ? p.size : text::default_size(); }
 float line_height(const Params& p) { return p.line_height.to_absolute(text_size(p)); }
 
-text::Text spec(std::string_view content, const Params& p) {
+text::Text text_of(std::string_view content, const Params& p) {
     text::Text t;
     t.content = content;
     t.size = p.size;
@@ -210,8 +210,8 @@ Node layout(State& state, Renderer& r, const Limits& limits, const Params& p) {
     const float line_h = line_height(p);
     const Limits narrowed = limits.width(p.width).height(Length::shrink());
     const std::string masked = p.secure ? mask(p.value) : std::string();
-    state.value_paragraph = r.paragraph(spec(p.secure ? std::string_view(masked) : p.value, p));
-    state.placeholder_paragraph = r.paragraph(spec(p.placeholder, p));
+    state.value_paragraph = r.paragraph(text_of(p.secure ? std::string_view(masked) : p.value, p));
+    state.placeholder_paragraph = r.paragraph(text_of(p.placeholder, p));
     state.value_size = p.value.size();
     const float natural = std::max(state.value_paragraph->min_bounds().width, state.placeholder_paragraph->min_bounds().width);
     const Size size = narrowed.resolve(p.width, Length::shrink(),

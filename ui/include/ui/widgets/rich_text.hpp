@@ -55,9 +55,9 @@ public:
     widget::State state() const override { return widget::State::make<State>(); }
 
     Node layout(widget::Tree& tree, Renderer& r, const Limits& limits) override {
-        text::Text spec;
-        spec.spans = plain_;
-        return Look::layout_paragraph(tree.state.get<State>().kept, r, limits, spec);
+        text::Text paragraph_text;
+        paragraph_text.spans = plain_;
+        return Look::layout_paragraph(tree.state.get<State>().kept, r, limits, paragraph_text);
     }
 
     void draw(const widget::Tree& tree, Renderer& r, const Theme&, const Style& style, Layout layout, mouse::Cursor,

@@ -26,9 +26,9 @@ public:
     widget::State state() const override { return widget::State::make<TextState>(); }
 
     Node layout(widget::Tree& tree, Renderer& r, const Limits& limits) override {
-        text::Text spec;
-        spec.content = content_;
-        return Look::layout_paragraph(tree.state.get<TextState>().kept, r, limits, spec);
+        text::Text paragraph_text;
+        paragraph_text.content = content_;
+        return Look::layout_paragraph(tree.state.get<TextState>().kept, r, limits, paragraph_text);
     }
 
     void draw(const widget::Tree& tree, Renderer& r, const Theme&, const Style& style, Layout layout, mouse::Cursor,

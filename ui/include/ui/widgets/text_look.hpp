@@ -24,17 +24,17 @@ public:
 protected:
     Sizing sizing() const { return {width_, height_}; }
 
-    // Lays out `spec` (content or spans set by the caller) within the limits.
-    Node layout_paragraph(text::Kept& kept, Renderer& r, const Limits& limits, text::Text spec) const {
+    // Lays out `paragraph_text` (content or spans set by the caller) within the limits.
+    Node layout_paragraph(text::Kept& kept, Renderer& r, const Limits& limits, text::Text paragraph_text) const {
         const Limits narrowed = limits.width(width_).height(height_);
-        spec.bounds = narrowed.max();
-        spec.size = size_;
-        spec.line_height = line_height_;
-        spec.font = font_ ? &*font_ : nullptr;
-        spec.horizontal = align_x_;
-        spec.vertical = align_y_;
-        spec.wrapping = wrapping_;
-        return Node(narrowed.resolve(width_, height_, r.paragraph(kept, spec)->min_bounds()));
+        paragraph_text.bounds = narrowed.max();
+        paragraph_text.size = size_;
+        paragraph_text.line_height = line_height_;
+        paragraph_text.font = font_ ? &*font_ : nullptr;
+        paragraph_text.horizontal = align_x_;
+        paragraph_text.vertical = align_y_;
+        paragraph_text.wrapping = wrapping_;
+        return Node(narrowed.resolve(width_, height_, r.paragraph(kept, paragraph_text)->min_bounds()));
     }
     // Where the paragraph's box sits in the widget's bounds.
     Point origin(const Rectangle& bounds, const text::Paragraph& p) const {
