@@ -1,0 +1,51 @@
+#pragma once
+// A chat window's messages, carried as `Message::Chat(kind, ..)`.
+
+#include <quev_core/chat/row_id.hpp>
+
+#include <quev_client/debug.hpp>
+
+#include <ui/widgets/scrollable.hpp>
+#include <ui/widgets/text_editor.hpp>
+
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace quev_core::chat {
+
+namespace message {
+struct DeselectRow { bool operator==(const DeselectRow&) const = default; };
+struct Editor { ui::text_editor::Action action; bool operator==(const Editor&) const = default; };
+struct HoverRow { RowId row; bool operator==(const HoverRow&) const = default; };
+struct ReplyingTo { std::optional<RowId> row; bool operator==(const ReplyingTo&) const = default; };
+struct ScrollButtonDown { bool operator==(const ScrollButtonDown&) const = default; };
+struct ScrollButtonUp { bool operator==(const ScrollButtonUp&) const = default; };
+struct Scrolled { ui::scrollable::Viewport viewport; bool operator==(const Scrolled&) const = default; };
+struct SelectRow { RowId row; bool operator==(const SelectRow&) const = default; };
+struct SendMessage {
+    std::string text;
+    std::optional<RowId> reply_id;
+    bool operator==(const SendMessage&) const = default;
+};
+struct UnHover { RowId row; bool operator==(const UnHover&) const = default; };
+struct VerticalScrolled { float value; bool operator==(const VerticalScrolled&) const = default; };
+
+void debug_fmt(quev_client::debug::Out& out, const DeselectRow&);
+void debug_fmt(quev_client::debug::Out& out, const Editor& value);
+void debug_fmt(quev_client::debug::Out& out, const HoverRow& value);
+void debug_fmt(quev_client::debug::Out& out, const ReplyingTo& value);
+void debug_fmt(quev_client::debug::Out& out, const ScrollButtonDown&);
+void debug_fmt(quev_client::debug::Out& out, const ScrollButtonUp&);
+void debug_fmt(quev_client::debug::Out& out, const Scrolled& value);
+void debug_fmt(quev_client::debug::Out& out, const SelectRow& value);
+void debug_fmt(quev_client::debug::Out& out, const SendMessage& value);
+void debug_fmt(quev_client::debug::Out& out, const UnHover& value);
+void debug_fmt(quev_client::debug::Out& out, const VerticalScrolled& value);
+}  // namespace message
+
+using Message = std::variant<message::DeselectRow, message::Editor, message::HoverRow, message::ReplyingTo,
+                             message::ScrollButtonDown, message::ScrollButtonUp, message::Scrolled,
+                             message::SelectRow, message::SendMessage, message::UnHover, message::VerticalScrolled>;
+
+}  // namespace quev_core::chat
