@@ -134,6 +134,16 @@ void Agent::set_proxy_header(std::optional<std::string> proxy) {
     config_.proxy_header = std::move(proxy);
 }
 
+void Agent::set_session_keeper(SessionKeeper keeper) {
+    std::lock_guard lock(mutex_);
+    keeper_ = std::move(keeper);
+}
+
+void Agent::set_on_session_ended(std::function<void()> ended) {
+    std::lock_guard lock(mutex_);
+    ended_ = std::move(ended);
+}
+
 boost::asio::awaitable<Result<bj::value>> Agent::send_once(const Call& call, std::optional<std::string>* token) {
     http::Request request;
     request.method = call.method;
@@ -206,15 +216,32 @@ boost::asio::awaitable<Result<void>> Agent::refresh(std::string refresh_jwt) {
               .bearer = refresh_jwt};
     std::optional<std::string> unused;
     auto answer = co_await send_once(call, &unused);
-    if (!answer) co_return std::unexpected(std::move(answer.error()));
+    if (!answer) {
+        // A refresh token that the service refuses stays refused: the session
+        // is over. Transport failures and server errors may pass.
+        const Error& e = answer.error();
+        std::lock_guard lock(mutex_);
+        if (e.kind == Error::Kind::Http && (e.status == 400 || e.status == 401 || e.status == 403) &&
+            config_.session && config_.session->refresh_jwt == refresh_jwt) {
+            config_.session.reset();
+            if (auto ended = std::exchange(ended_, nullptr)) ended();
+        }
+        co_return std::unexpected(std::move(answer.error()));
+    }
     if (!answer->is_object()) co_return std::unexpected(Error::decode("refreshSession: expected an object"));
-    std::lock_guard lock(mutex_);
-    // Keep the new tokens unless the session was replaced meanwhile.
-    if (config_.session && config_.session->refresh_jwt == refresh_jwt) {
+    SessionKeeper keeper;
+    Config kept;
+    {
+        std::lock_guard lock(mutex_);
+        // Keep the new tokens unless the session was replaced meanwhile.
+        if (!config_.session || config_.session->refresh_jwt != refresh_jwt) co_return Result<void>();
         auto updated = config_.session->updated_by(answer->get_object());
         if (!updated) co_return std::unexpected(std::move(updated.error()));
         config_.session = std::move(*updated);
+        keeper = keeper_;
+        if (keeper) kept = config_;
     }
+    if (keeper) co_await keeper(std::move(kept));
     co_return Result<void>();
 }
 

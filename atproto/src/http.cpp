@@ -1,6 +1,7 @@
 #include <atproto/http.hpp>
 
 #include <curl/curl.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <atomic>
@@ -52,6 +53,8 @@ struct Transfer {
     std::move_only_function<void(Result<Response>)> done;
     CURL* easy = nullptr;
     curl_slist* header_list = nullptr;
+    std::size_t max_body = 0;
+    bool too_large = false;
     char error_buffer[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
@@ -59,9 +62,16 @@ struct Transfer {
         curl_slist_free_all(header_list);
     }
 
+    // Counts the decoded bytes, so a small compressed body cannot grow without bound.
     static size_t on_body(char* data, size_t size, size_t count, void* self) {
-        static_cast<Transfer*>(self)->response.body.append(data, size * count);
-        return size * count;
+        auto& t = *static_cast<Transfer*>(self);
+        const size_t n = size * count;
+        if (n > t.max_body - t.response.body.size()) {
+            t.too_large = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
+        t.response.body.append(data, n);
+        return n;
     }
 
     static size_t on_header(char* data, size_t size, size_t count, void* self) {
@@ -124,6 +134,8 @@ struct Client::Impl {
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeouts.connect_ms);
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, timeouts.low_speed_bytes);
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, timeouts.low_speed_seconds);
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeouts.total_ms);
+        t.max_body = timeouts.max_body_bytes;
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.error_buffer);
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
@@ -137,6 +149,12 @@ struct Client::Impl {
         }
         if (r.method != "GET" && r.method != "POST") {
             curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+        }
+        // libcurl sends a request again on a new connection when a reused one
+        // dies before the answer, although the server may have acted on it. A
+        // connection of its own is never "reused", so this one goes out once.
+        if (r.method == "POST" || r.method == "PATCH") {
+            curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
         }
         for (const auto& [name, value] : r.headers) {
             const std::string line = name + ": " + value;
@@ -183,7 +201,9 @@ struct Client::Impl {
         running.erase(it);
         curl_multi_remove_handle(multi, easy);
         if (code != CURLE_OK) {
-            std::string message = t->error_buffer[0] ? t->error_buffer : curl_easy_strerror(code);
+            std::string message = t->too_large ? fmt::format("the answer is longer than {} bytes", t->max_body)
+                                  : t->error_buffer[0] ? std::string(t->error_buffer)
+                                                       : std::string(curl_easy_strerror(code));
             fail(std::move(t), std::move(message));
             return;
         }

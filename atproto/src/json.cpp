@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <unordered_set>
 #include <vector>
 
@@ -146,6 +147,16 @@ void write(std::string& out, const bj::value& value, int depth) {
             out += ']';
             return;
         }
+        case bj::kind::double_:
+            // A number out of range parses as infinity (and, in this Boost,
+            // some as NaN); JSON cannot say either, so they are written as null
+            // as JavaScript does, and the file stays readable.
+            if (!std::isfinite(value.get_double())) {
+                out += "null";
+                return;
+            }
+            out += bj::serialize(value);
+            return;
         default:
             out += bj::serialize(value);
     }

@@ -10,22 +10,24 @@ namespace json = boost::json;
 namespace {
 
 Fields& basic_fields(Fields& fields, ProfileViewBasic& out) {
+    // Avatar, labels and creation time are not shown: an odd value there
+    // (a year 0000, say) does not cost the profile.
     return fields.required("did", out.did)
         .required("handle", out.handle)
         .optional("displayName", out.display_name)
-        .optional("avatar", out.avatar)
+        .lenient("avatar", out.avatar)
         .optional("viewer", out.viewer)
-        .or_default("labels", out.labels)
-        .optional("createdAt", out.created_at);
+        .lenient("labels", out.labels)
+        .lenient("createdAt", out.created_at);
 }
 
 }  // namespace
 
 std::optional<Error> fill(const json::value& v, ViewerState& out) {
     return Fields(v)
-        .optional("muted", out.muted)
-        .optional("blockedBy", out.blocked_by)
-        .optional("blocking", out.blocking)
+        .lenient("muted", out.muted)
+        .lenient("blockedBy", out.blocked_by)
+        .lenient("blocking", out.blocking)
         .optional("following", out.following)
         .optional("followedBy", out.followed_by)
         .done();
@@ -45,8 +47,8 @@ Result<ProfileViewBasic> ProfileViewBasic::from_json(const json::value& v) {
 std::optional<Error> fill(const json::value& v, ProfileView& out) {
     Fields fields(v);
     return basic_fields(fields, out)
-        .optional("description", out.description)
-        .optional("indexedAt", out.indexed_at)
+        .lenient("description", out.description)
+        .lenient("indexedAt", out.indexed_at)
         .done();
 }
 

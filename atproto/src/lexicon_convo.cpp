@@ -43,8 +43,8 @@ std::optional<Error> fill(const json::value& v, ConvoView& out) {
         .required("rev", out.rev)
         .required("members", out.members)
         .optional("lastMessage", out.last_message)
-        .required("muted", out.muted)
-        .optional("status", out.status)
+        .lenient("muted", out.muted)
+        .lenient("status", out.status)
         .required("unreadCount", out.unread_count)
         .done();
 }

@@ -55,12 +55,12 @@ json::value LikeRecord::to_json() const {
 
 std::optional<Error> fill(const json::value& v, PostViewerState& out) {
     return Fields(v)
-        .optional("repost", out.repost)
+        .lenient("repost", out.repost)
         .optional("like", out.like)
-        .optional("threadMuted", out.thread_muted)
-        .optional("replyDisabled", out.reply_disabled)
-        .optional("embeddingDisabled", out.embedding_disabled)
-        .optional("pinned", out.pinned)
+        .lenient("threadMuted", out.thread_muted)
+        .lenient("replyDisabled", out.reply_disabled)
+        .lenient("embeddingDisabled", out.embedding_disabled)
+        .lenient("pinned", out.pinned)
         .done();
 }
 
@@ -78,7 +78,7 @@ std::optional<Error> fill(const json::value& v, PostView& out) {
         .optional("quoteCount", out.quote_count)
         .required("indexedAt", out.indexed_at)
         .optional("viewer", out.viewer)
-        .or_default("labels", out.labels)
+        .lenient("labels", out.labels)
         .done();
 }
 
@@ -136,7 +136,7 @@ std::optional<Error> fill(const json::value& v, FeedViewPost& out) {
         .required("post", out.post)
         .optional("reply", out.reply)
         .optional("reason", out.reason)
-        .optional("feedContext", out.feed_context)
+        .lenient("feedContext", out.feed_context)
         .done();
 }
 
@@ -198,17 +198,17 @@ std::optional<Error> fill(const json::value& v, GeneratorView& out) {
     std::optional<detail::LikeViewer> viewer;
     auto error = Fields(v)
                      .required("uri", out.uri)
-                     .required("cid", out.cid)
-                     .required("did", out.did)
-                     .required("creator", out.creator)
+                     .lenient("cid", out.cid)
+                     .lenient("did", out.did)
+                     .lenient("creator", out.creator)
                      .required("displayName", out.display_name)
-                     .optional("description", out.description)
-                     .optional("avatar", out.avatar)
-                     .optional("likeCount", out.like_count)
-                     .optional("acceptsInteractions", out.accepts_interactions)
-                     .or_default("labels", out.labels)
-                     .optional("viewer", viewer)
-                     .required("indexedAt", out.indexed_at)
+                     .lenient("description", out.description)
+                     .lenient("avatar", out.avatar)
+                     .lenient("likeCount", out.like_count)
+                     .lenient("acceptsInteractions", out.accepts_interactions)
+                     .lenient("labels", out.labels)
+                     .lenient("viewer", viewer)
+                     .lenient("indexedAt", out.indexed_at)
                      .done();
     if (viewer) out.viewer_like = std::move(viewer->like);
     return error;

@@ -35,16 +35,16 @@ Result<ListViewerState> ListViewerState::from_json(const json::value& v) { retur
 std::optional<Error> fill(const json::value& v, ListView& out) {
     return Fields(v)
         .required("uri", out.uri)
-        .required("cid", out.cid)
-        .required("creator", out.creator)
+        .lenient("cid", out.cid)
+        .lenient("creator", out.creator)
         .required("name", out.name)
-        .required("purpose", out.purpose)
-        .optional("description", out.description)
-        .optional("avatar", out.avatar)
-        .optional("listItemCount", out.list_item_count)
-        .or_default("labels", out.labels)
-        .optional("viewer", out.viewer)
-        .required("indexedAt", out.indexed_at)
+        .lenient("purpose", out.purpose)
+        .lenient("description", out.description)
+        .lenient("avatar", out.avatar)
+        .lenient("listItemCount", out.list_item_count)
+        .lenient("labels", out.labels)
+        .lenient("viewer", out.viewer)
+        .lenient("indexedAt", out.indexed_at)
         .done();
 }
 

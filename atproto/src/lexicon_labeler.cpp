@@ -14,10 +14,10 @@ namespace {
 Fields& view_fields(Fields& fields, LabelerView& out, std::optional<detail::LikeViewer>& viewer) {
     return fields.required("uri", out.uri)
         .required("cid", out.cid)
-        .required("creator", out.creator)
-        .optional("likeCount", out.like_count)
-        .optional("viewer", viewer)
-        .required("indexedAt", out.indexed_at)
+        .lenient("creator", out.creator)
+        .lenient("likeCount", out.like_count)
+        .lenient("viewer", viewer)
+        .lenient("indexedAt", out.indexed_at)
         .or_default("labels", out.labels);
 }
 

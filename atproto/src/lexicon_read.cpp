@@ -1,5 +1,7 @@
 #include "lexicon_read.hpp"
 
+#include <logging/log.hpp>
+
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parser.hpp>
 
@@ -27,6 +29,11 @@ void prepend(Error& error, std::string_view step, bool is_index) {
 }
 
 }  // namespace
+
+void log_skipped(Error error, std::size_t index) {
+    add_index(error, index);
+    logging::error("atproto::lexicon", "left out an item that does not decode: {}", error.message);
+}
 
 void add_path(Error& error, std::string_view key) { prepend(error, key, false); }
 void add_index(Error& error, std::size_t index) { prepend(error, fmt::format("[{}]", index), true); }

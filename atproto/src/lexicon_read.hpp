@@ -125,6 +125,10 @@ std::optional<Error> read(const json::value& v, T& out) {
     }
 }
 
+// An item that cannot be read is left out (and logged), not the whole list:
+// one odd post must not empty a timeline.
+void log_skipped(Error error, std::size_t index);
+
 template <typename T>
 std::optional<Error> read(const json::value& v, std::vector<T>& out) {
     const json::array* array = v.if_array();
@@ -133,8 +137,8 @@ std::optional<Error> read(const json::value& v, std::vector<T>& out) {
     out.reserve(array->size());
     for (std::size_t i = 0; i < array->size(); ++i) {
         if (auto error = read((*array)[i], out.emplace_back())) {
-            add_index(*error, i);
-            return error;
+            out.pop_back();
+            log_skipped(std::move(*error), i);
         }
     }
     return std::nullopt;
@@ -201,6 +205,29 @@ public:
         if (error_) return *this;
         const json::value* v = find(key);
         if (v && !v->is_null()) take(key, read(*v, out));
+        return *this;
+    }
+
+    // A field that no one relies on: read when it can be, else left as it
+    // is (absent), never a reason to refuse the whole value.
+    template <typename T>
+    Fields& lenient(std::string_view key, T& out) {
+        if (error_) return *this;
+        const json::value* v = find(key);
+        if (v && !v->is_null()) {
+            T value{};
+            if (!read(*v, value)) out = std::move(value);
+        }
+        return *this;
+    }
+    template <typename T>
+    Fields& lenient(std::string_view key, std::optional<T>& out) {
+        if (error_) return *this;
+        const json::value* v = find(key);
+        if (v && !v->is_null()) {
+            T value{};
+            if (!read(*v, value)) out = std::move(value);
+        }
         return *this;
     }
 

@@ -14,14 +14,15 @@ using detail::Fields;
 namespace json = boost::json;
 
 std::optional<Error> label::fill(const json::value& v, label::Label& out) {
+    // Only the subject is read by the client; the rest is taken as it comes.
     return Fields(v)
-        .required("src", out.src)
+        .lenient("src", out.src)
         .required("uri", out.uri)
         .optional("cid", out.cid)
-        .required("val", out.val)
-        .optional("neg", out.neg)
-        .required("cts", out.cts)
-        .optional("exp", out.exp)
+        .lenient("val", out.val)
+        .lenient("neg", out.neg)
+        .lenient("cts", out.cts)
+        .lenient("exp", out.exp)
         .done();
 }
 

@@ -1,6 +1,7 @@
 #include <atproto/session.hpp>
 
 #include <atproto/json.hpp>
+#include <atproto/settings.hpp>
 #include <atproto/syntax.hpp>
 
 #include <fmt/format.h>
@@ -25,6 +26,19 @@ bool is_known(std::string_view key) {
 template <typename T>
 void put(bj::object& out, std::string_view key, const std::optional<T>& value) {
     if (value) out[key] = *value;
+}
+
+// "http://" to 127.0.0.1, [::1] or localhost, with or without a port.
+bool is_loopback_http(std::string_view url) {
+    constexpr std::string_view scheme = "http://";
+    if (!url.starts_with(scheme)) return false;
+    url.remove_prefix(scheme.size());
+    const std::string_view authority = url.substr(0, url.find_first_of("/?#"));
+    if (authority.find('@') != std::string_view::npos) return false;
+    for (const std::string_view host : {"127.0.0.1", "[::1]", "localhost"}) {
+        if (authority == host || (authority.starts_with(host) && authority[host.size()] == ':')) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -111,7 +125,7 @@ std::optional<std::string> Session::pds_endpoint() const {
         if (id_text != "#atproto_pds" && id_text != did + "#atproto_pds") continue;
         if (type->get_string() != "AtprotoPersonalDataServer") continue;
         const std::string_view url = endpoint->get_string();
-        if (url.starts_with("https://") || url.starts_with("http://")) {
+        if ((url.starts_with("https://") || is_loopback_http(url)) && is_http_url(url)) {
             return std::string(url);
         }
     }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <utility>
 #include <unistd.h>
 
 namespace atproto {
@@ -77,12 +78,7 @@ Result<void> FileStore::save(const Config& config) const {
         return std::unexpected(io_error(what, path_, error));
     };
 
-    struct stat existing {};
-    if (::stat(path_.c_str(), &existing) == 0) {
-        if (::fchmod(file.fd, existing.st_mode & 07777) != 0) return fail("cannot keep the permissions of");
-    } else if (errno != ENOENT) {
-        return fail("cannot inspect");
-    }
+    if (::fchmod(file.fd, 0600) != 0) return fail("cannot restrict the permissions of");
     if (!write_all(file.fd, bytes)) return fail("cannot write");
     if (::fsync(file.fd) != 0) return fail("cannot sync");
     if (::close(std::exchange(file.fd, -1)) != 0) return fail("cannot close");

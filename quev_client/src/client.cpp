@@ -3,6 +3,9 @@
 #include <quev_client/blocking.hpp>
 #include <quev_client/bluesky/handlers.hpp>
 
+#include "bluesky/watch_sets.hpp"
+#include "session_file.hpp"
+
 #include <atproto/settings.hpp>
 #include <logging/log.hpp>
 
@@ -11,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 
 #include <fcntl.h>
@@ -32,14 +36,40 @@ std::optional<std::string> env(const char* name) {
     return std::string(value);
 }
 
-// The session file's directory, made with its missing parents.
+// Guards every write and removal of a session file, and the count below.
+std::mutex& file_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Removals so far. A keeper set before a removal (log-out) saves nothing
+// after it: a refresh that ends late must not bring the session file back.
+std::uint64_t removals = 0;
+
+// Makes `dir` and its missing parents, each new one 0700 whatever the umask.
+std::error_code make_private_dirs(const fs::path& dir) {
+    std::error_code ec;
+    if (fs::is_directory(dir, ec)) return {};
+    if (dir.has_parent_path() && dir.parent_path() != dir) {
+        if (auto parent = make_private_dirs(dir.parent_path())) return parent;
+    }
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {errno, std::generic_category()};
+    if (::chmod(dir.c_str(), 0700) != 0) return {errno, std::generic_category()};
+    return {};
+}
+
+// The session file's path, its directory made with its missing parents. The
+// directory holds tokens: it is the owner's alone, also when it was not.
 FileResult<fs::path> config_file(std::uint8_t config_id) {
     auto dir = config_dir();
     if (!dir) return std::unexpected(dir.error());
     const fs::path app_dir = *dir / "quevdesk";
-    std::error_code ec;
-    fs::create_directories(app_dir, ec);
-    if (ec) return std::unexpected(fmt::format("create_dir_all({:?}) = {}", app_dir.string(), ec.message()));
+    if (auto ec = make_private_dirs(app_dir)) {
+        return std::unexpected(fmt::format("create_dir_all({:?}) = {}", app_dir.string(), ec.message()));
+    }
+    if (::chmod(app_dir.c_str(), 0700) != 0) {
+        return std::unexpected(fmt::format("set_permissions({:?}) = {}", app_dir.string(), std::strerror(errno)));
+    }
     return app_dir / config_file_name(config_id);
 }
 
@@ -109,9 +139,47 @@ awaitable<FileResult<void>> Client::remove_config(std::uint8_t config_id) {
         auto path = config_file(config_id);
         if (!path) return std::unexpected(path.error());
         std::error_code ec;
+        std::lock_guard lock(file_mutex());
+        ++removals;
         fs::remove(*path, ec);  // false without an error when there is no file
         if (ec) return std::unexpected(fmt::format("remove_file({:?}) = {}", path->string(), ec.message()));
         return {};
+    });
+}
+
+namespace {
+awaitable<void> save_session(std::uint8_t config_id, atproto::Config config, std::optional<std::uint64_t> since) {
+    // Named, not a temporary: g++ 12 mishandles temporaries inside co_await expressions.
+    auto save = [config_id, config = std::move(config), since]() -> FileResult<void> {
+        auto path = config_file(config_id);
+        if (!path) return std::unexpected(path.error());
+        std::lock_guard lock(file_mutex());
+        if (since && *since != removals) return {};  // logged out meanwhile
+        auto saved = atproto::FileStore(*path).save(config);
+        if (!saved) return std::unexpected(fmt::format("{}", saved.error()));
+        return {};
+    };
+    auto saved = co_await spawn_blocking(std::move(save));
+    if (!saved) logging::error(target, "failed to save config = {}", saved.error());
+}
+}  // namespace
+
+awaitable<void> save_session(std::uint8_t config_id, atproto::Config config) {
+    return save_session(config_id, std::move(config), std::nullopt);
+}
+
+void keep_session_saved(atproto::Agent& agent, std::optional<std::uint8_t> config_id) {
+    if (!config_id) {
+        agent.set_session_keeper(nullptr);
+        return;
+    }
+    std::uint64_t since = 0;
+    {
+        std::lock_guard lock(file_mutex());
+        since = removals;
+    }
+    agent.set_session_keeper([id = *config_id, since](atproto::Config config) {
+        return save_session(id, std::move(config), since);
     });
 }
 
@@ -120,7 +188,7 @@ awaitable<std::shared_ptr<atproto::Agent>> Client::agent(std::uint8_t config_id)
     auto resumed = [config_id]() -> awaitable<std::shared_ptr<atproto::Agent>> {
         auto store = co_await new_filestore(config_id);
         if (!store) co_return nullptr;
-        auto config = store->load();
+        auto config = co_await spawn_blocking([&store = *store] { return store.load(); });
         if (!config) co_return nullptr;
         auto agent = std::make_shared<atproto::Agent>(atproto::Config{.endpoint = config->endpoint});
         if (config->session) {
@@ -129,7 +197,12 @@ awaitable<std::shared_ptr<atproto::Agent>> Client::agent(std::uint8_t config_id)
         if (config->labelers_header) agent->set_labelers_header(config->labelers_header);
         if (config->proxy_header) agent->set_proxy_header(config->proxy_header);
         // Refreshed tokens, the DID document and the account's own server are kept.
-        if (!store->save(agent->config())) co_return nullptr;
+        auto save = [&store = *store, config = agent->config()] {
+            std::lock_guard lock(file_mutex());
+            return store.save(config);
+        };
+        auto saved = co_await spawn_blocking(std::move(save));
+        if (!saved) co_return nullptr;
         co_return agent;
     };
     if (auto agent = co_await resumed()) co_return agent;
@@ -168,15 +241,19 @@ awaitable<std::vector<bluesky::Action>> Client::thirty_seconds() const {
 }
 
 awaitable<void> Client::update(Client client, MessageTx message_tx, bluesky::Action action) {
-    // The password must never reach a log line.
-    if (!std::holds_alternative<bluesky::action::SignOn>(action)) {
-        logging::debug(target, "{}", action);
-    }
-    co_await std::visit(
-        [&](auto& request) { return bluesky::handle(client, message_tx, std::move(request)); }, action);
+    co_await bluesky::apply_watch(client, action);
+    co_await bluesky::run_handler(std::move(client), std::move(message_tx), std::move(action));
 }
 
 namespace bluesky {
+awaitable<void> run_handler(Client client, MessageTx message_tx, Action action) {
+    // The password must never reach a log line.
+    if (!std::holds_alternative<action::SignOn>(action)) {
+        logging::debug(target, "{}", action);
+    }
+    co_await std::visit([&](auto& request) { return handle(client, message_tx, std::move(request)); }, action);
+}
+
 void send(const MessageTx& message_tx, Message message, std::string_view fatal_text) {
     if (!message_tx.send(boxed(std::move(message)))) logging::fatal(fatal_text);
 }

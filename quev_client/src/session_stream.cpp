@@ -1,5 +1,8 @@
 #include <quev_client/session_stream.hpp>
 
+#include "bluesky/watch_sets.hpp"
+#include "session_file.hpp"
+
 #include <logging/log.hpp>
 
 #include <boost/asio/co_spawn.hpp>
@@ -16,7 +19,22 @@ using namespace std::chrono_literals;
 
 namespace {
 constexpr std::string_view target = "quev_client::bluesky";
+
+// The stream's agent keeps its session file current, and a session that the
+// service has ended is logged out like a user's log-out.
+void attach(atproto::Agent& agent, std::uint8_t config_id, const ActionTx& action_tx) {
+    keep_session_saved(agent, config_id);
+    agent.set_on_session_ended([action_tx] {
+        logging::error(target, "the service ended the session");
+        (void)action_tx.send(bluesky::action::LogOut{});
+    });
 }
+
+void detach(atproto::Agent& agent) {
+    keep_session_saved(agent, std::nullopt);
+    agent.set_on_session_ended(nullptr);
+}
+}  // namespace
 
 awaitable<SessionStream> Client::connect_old(std::uint8_t config_id) {
     return connect_old(config_id, {});
@@ -49,7 +67,7 @@ SessionStream::SessionStream(boost::asio::any_io_executor executor, Client clien
                              Interval every_30s)
     : executor_(std::move(executor)),
       client_(std::move(client)),
-      run_action_(options.run_action ? std::move(options.run_action) : ActionRunner(&Client::update)),
+      run_action_(options.run_action ? std::move(options.run_action) : ActionRunner(&bluesky::run_handler)),
       clock_(std::move(options.clock)),
       action_tx_(std::move(actions.first)),
       action_rx_(std::move(actions.second)),
@@ -60,6 +78,7 @@ SessionStream::SessionStream(boost::asio::any_io_executor executor, Client clien
       every_30s_(every_30s) {
     action_rx_.notify_on(wakeup_);
     message_rx_.notify_on(wakeup_);
+    attach(*client_.service, client_.config_id, action_tx_);
 }
 
 awaitable<bluesky::BoxedMessage> SessionStream::next() {
@@ -89,6 +108,7 @@ awaitable<bluesky::BoxedMessage> SessionStream::next() {
             // In order with the other items: the next action already sees the new agent.
             co_await log_out();
         } else {
+            co_await bluesky::apply_watch(client_, action);
             boost::asio::co_spawn(executor_, run_action_(client_, message_tx_, std::move(action)),
                                   boost::asio::detached);
         }
@@ -157,12 +177,17 @@ void SessionStream::queue(std::vector<bluesky::Action> actions) const {
 }
 
 awaitable<void> SessionStream::log_out() {
+    // Tasks already running keep the agent they were given, but it no longer
+    // writes the session file nor ends the next account's session.
+    detach(*client_.service);
     auto removed = co_await Client::remove_config(client_.config_id);
     if (!removed) {
         logging::error(target, "failed to remove the session file: {}", removed.error());
     }
-    // Tasks already running keep the agent they were given.
     client_.service = default_agent();
+    attach(*client_.service, client_.config_id, action_tx_);
+    // The next account starts from the ids a new client watches.
+    co_await bluesky::reset_watches(client_);
     if (!message_tx_.send(bluesky::boxed(bluesky::message::LoggedOut{}))) logging::fatal("message_tx gone!");
 }
 

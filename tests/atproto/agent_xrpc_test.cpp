@@ -307,7 +307,12 @@ TEST(AgentRefresh, AFailedRefreshEndsTheCallWithoutRepeatingIt) {
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error().error, "ExpiredToken");
     EXPECT_EQ(service.paths(), (std::vector<std::string>{timeline, refresh}));
-    EXPECT_EQ(agent->session(), before);
+    // The service refused the refresh token: that session is over, and a
+    // later call does not try the refresh again.
+    EXPECT_NE(before.refresh_jwt, "");
+    EXPECT_EQ(agent->session(), std::nullopt);
+    EXPECT_FALSE(run(agent->query("app.bsky.feed.getTimeline", {})));
+    EXPECT_EQ(service.server.count(refresh), 1u);
 }
 
 TEST(AgentRefresh, OtherErrorsAndCallsWithoutSessionAreNotRefreshed) {
@@ -392,6 +397,14 @@ TEST(AgentSession, PdsEndpointIsTakenOnlyFromAMatchingService) {
                              service("#atproto_pds", "AtprotoPersonalDataServer", "https://last.example")}),
               "https://last.example");
     EXPECT_EQ(with_services({}), std::nullopt);
+    // Tokens go in clear over plain http only to this machine.
+    for (const char* url : {"http://127.0.0.1:2583", "http://localhost:2583/", "http://[::1]:80", "http://localhost"}) {
+        EXPECT_EQ(with_services({service("#atproto_pds", "AtprotoPersonalDataServer", url)}), url);
+    }
+    for (const char* url : {"http://pds.example", "http://127.0.0.1.evil.example", "http://localhost.evil:1",
+                                  "http://localhost@evil.example", "http://10.0.0.1:2583"}) {
+        EXPECT_EQ(with_services({service("#atproto_pds", "AtprotoPersonalDataServer", url)}), std::nullopt) << url;
+    }
 }
 
 TEST(AgentSession, ResumingRefreshesAnExpiredSessionAndUpdatesIt) {

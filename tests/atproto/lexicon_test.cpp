@@ -9,6 +9,8 @@
 #include <atproto/lexicon/repo.hpp>
 #include <atproto/lexicon/unspecced.hpp>
 
+#include <logging/sinks.hpp>
+
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <gtest/gtest.h>
@@ -186,7 +188,9 @@ TEST(Lexicon, PostRecordReading) {
 
 // Nothing the service (or a broken proxy) sends makes decoding crash; each
 // case gives a decode error that says what and where.
-TEST(Lexicon, BadInputGivesErrors) {
+// A body that is not the page fails the page; an item that does not decode
+// is left out, with one error line naming where it failed.
+TEST(Lexicon, BadInputGivesErrorsAndBadItemsAreLeftOut) {
     const std::string author = profile("did:plc:bob", "bob.test");
     const auto post_with = [&](const std::string& extra) {
         return R"({"feed": [{"post": {"uri": "at://did:plc:bob/app.bsky.feed.post/1", "cid": "bafy", "author": )" +
@@ -195,47 +199,84 @@ TEST(Lexicon, BadInputGivesErrors) {
     struct Case {
         std::string name;
         std::string body;
-        std::string message;  // a part of the error's message
+        std::string message;  // a part of the page's error, or of the one line of a left-out item
+        bool page_fails = false;
     };
     const std::vector<Case> cases = {
-        {"empty body", "", "invalid JSON"},
-        {"truncated", R"({"feed": [)", "invalid JSON"},
-        {"trailing data", R"({"feed": []} x)", "invalid JSON"},
-        {"not an object", "[]", "expected an object"},
-        {"wrong type", R"({"feed": 5})", "expected an array (at feed)"},
-        {"missing field", R"({"feed": [{"post": {"uri": "u"}}]})", "missing field (at feed[0].post.cid)"},
-        {"string count", post_with(R"(, "likeCount": "3")"), "expected an integer (at feed[0].post.likeCount)"},
-        {"fraction count", post_with(R"(, "likeCount": 1.5)"), "expected an integer (at feed[0].post.likeCount)"},
-        {"huge count", post_with(R"(, "likeCount": 1e30)"), "expected an integer (at feed[0].post.likeCount)"},
+        {"empty body", "", "invalid JSON", true},
+        {"truncated", R"({"feed": [)", "invalid JSON", true},
+        {"trailing data", R"({"feed": []} x)", "invalid JSON", true},
+        {"not an object", "[]", "expected an object", true},
+        {"wrong type", R"({"feed": 5})", "expected an array (at feed)", true},
+        {"invalid UTF-8", "{\"feed\": [], \"cursor\": \"\xff\"}", "invalid JSON", true},
+        {"overlong UTF-8", "{\"feed\": [], \"cursor\": \"\xc0\xaf\"}", "invalid JSON", true},
+        {"lone surrogate escape", R"({"feed": [], "cursor": "\ud800"})", "invalid JSON", true},
+        {"deep nesting", std::string(100000, '[') + std::string(100000, ']'), "invalid JSON", true},
+        {"NUL byte", std::string("{\"feed\": []}\0", 13), "invalid JSON", true},
+        {"missing field", R"({"feed": [{"post": {"uri": "u"}}]})", "missing field (at [0].post.cid)"},
+        {"string count", post_with(R"(, "likeCount": "3")"), "expected an integer (at [0].post.likeCount)"},
+        {"fraction count", post_with(R"(, "likeCount": 1.5)"), "expected an integer (at [0].post.likeCount)"},
+        {"huge count", post_with(R"(, "likeCount": 1e30)"), "expected an integer (at [0].post.likeCount)"},
         {"count past int64", post_with(R"(, "likeCount": 18446744073709551615)"), "expected an integer"},
         {"count past uint64", post_with(R"(, "likeCount": 99999999999999999999999)"), "expected an integer"},
-        {"infinite count", post_with(R"(, "likeCount": 1e999)"), "expected an integer (at feed[0].post.likeCount)"},
+        {"infinite count", post_with(R"(, "likeCount": 1e999)"), "expected an integer (at [0].post.likeCount)"},
         {"bad date-time", R"({"feed": [{"post": {"uri": "u", "cid": "c", "author": )" + author +
                               R"(, "record": {}, "indexedAt": "2024-01-01 00:00:00"}}]})",
-         "(at feed[0].post.indexedAt)"},
+         "(at [0].post.indexedAt)"},
         {"nested wrong type", R"({"feed": [{"post": {"uri": "u", "cid": "c", "author": {"did": "d", "handle": 7},
                                  "record": {}, "indexedAt": "2024-01-01T00:00:00Z"}}]})",
-         "expected a string (at feed[0].post.author.handle)"},
+         "expected a string (at [0].post.author.handle)"},
         {"malformed known member", post_with(R"(}, "reason": {"$type": "app.bsky.feed.defs#reasonRepost", "indexedAt": "2024-01-01T00:00:00Z")"),
-         "missing field (at feed[0].reason.by)"},
-        {"invalid UTF-8", "{\"feed\": [], \"cursor\": \"\xff\"}", "invalid JSON"},
-        {"overlong UTF-8", "{\"feed\": [], \"cursor\": \"\xc0\xaf\"}", "invalid JSON"},
-        {"lone surrogate escape", R"({"feed": [], "cursor": "\ud800"})", "invalid JSON"},
-        {"deep nesting", std::string(100000, '[') + std::string(100000, ']'), "invalid JSON"},
-        {"NUL byte", std::string("{\"feed\": []}\0", 13), "invalid JSON"},
+         "missing field (at [0].reason.by)"},
+        // A field given twice: the last one counts, as in a plain parse.
+        {"field given twice", post_with(R"(, "uri": null)"), "expected a string (at [0].post.uri)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        logging::ScopedCapture capture;
         const auto page = decode<feed::FeedPage>(c.body);
-        ASSERT_FALSE(page);
-        EXPECT_EQ(page.error().kind, Error::Kind::Decode);
-        EXPECT_NE(page.error().message.find(c.message), std::string::npos) << page.error().message;
+        std::vector<std::string> lines;
+        for (const auto& r : capture.sink().records()) lines.push_back(r.message);
+        if (c.page_fails) {
+            ASSERT_FALSE(page);
+            EXPECT_EQ(page.error().kind, Error::Kind::Decode);
+            EXPECT_NE(page.error().message.find(c.message), std::string::npos) << page.error().message;
+            continue;
+        }
+        ASSERT_TRUE(page) << fmt::format("{}", page.error());
+        EXPECT_TRUE(page->feed.empty());
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(c.message), std::string::npos) << lines[0];
     }
+}
 
-    // A field given twice: the last one counts, as in a plain parse.
-    const auto twice = decode<feed::FeedPage>(post_with(R"(, "uri": null)"));
-    ASSERT_FALSE(twice);
-    EXPECT_NE(twice.error().message.find("expected a string (at feed[0].post.uri)"), std::string::npos);
+// Odd values in fields the client never reads cost nothing; an item whose
+// used fields are unreadable is left out, its neighbours kept.
+TEST(Lexicon, OddValuesInUnusedFieldsAreIgnored) {
+    const std::string odd_label =
+        R"({"src": "did:plc:labeler", "uri": "did:plc:bob", "val": "x", "cts": "2024-01-01T00:00:00"})";
+    const std::string follows = R"({"subject": {"did": "did:plc:me", "handle": "me.test"}, "follows": [
+        {"did": "did:plc:a", "handle": "a.test", "createdAt": "0000-01-01T00:00:00.000Z", "labels": [)" + odd_label + R"(]},
+        {"did": "did:plc:b", "handle": 5},
+        {"did": "did:plc:c", "handle": "c.test", "indexedAt": "yesterday", "avatar": 7}
+    ], "cursor": "next"})";
+    logging::ScopedCapture capture;
+    const auto page = decode<graph::GetFollowsOutput>(follows);
+    ASSERT_TRUE(page) << fmt::format("{}", page.error());
+    ASSERT_EQ(page->follows.size(), 2u);
+    EXPECT_EQ(page->follows[0].did, "did:plc:a");
+    ASSERT_EQ(page->follows[0].labels.size(), 1u);
+    EXPECT_EQ(page->follows[0].labels[0].uri, "did:plc:bob");
+    EXPECT_EQ(page->follows[1].handle, "c.test");
+    EXPECT_EQ(page->cursor, "next");
+    EXPECT_EQ(capture.sink().records().size(), 1u);  // the one left-out profile
+
+    const auto lists = decode<graph::GetListsOutput>(R"({"lists": [{"uri": "at://l", "name": "friends",
+        "cid": 3, "purpose": "app.bsky.graph.defs#curatelist", "listItemCount": 2.0,
+        "indexedAt": "2024-01-01", "creator": {"did": "did:plc:me"}}]})");
+    ASSERT_TRUE(lists) << fmt::format("{}", lists.error());
+    ASSERT_EQ(lists->lists.size(), 1u);
+    EXPECT_EQ(lists->lists[0].name, "friends");
 }
 
 TEST(Lexicon, RecordsAndInputsAreWrittenExactly) {

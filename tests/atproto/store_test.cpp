@@ -169,7 +169,7 @@ TEST(SessionFile, EveryBrokenFileIsAnErrorNamingTheFault) {
     }
 }
 
-TEST(SessionFile, SavingCreatesPrivateFilesAndKeepsThePermissionsOfExistingOnes) {
+TEST(SessionFile, SavingAlwaysLeavesAPrivateFile) {
     TempDir dir;
     const Config config{.endpoint = "https://bsky.social"};
     const mode_t old_umask = ::umask(0);  // a permissive umask must not widen a new file
@@ -185,12 +185,32 @@ TEST(SessionFile, SavingCreatesPrivateFilesAndKeepsThePermissionsOfExistingOnes)
         const FileStore existing(dir.write("config.7.json", "old content"));
         fs::permissions(existing.path(), static_cast<fs::perms>(mode));
         ASSERT_TRUE(existing.save(config));
-        EXPECT_EQ(mode_of(existing.path()), mode);
+        EXPECT_EQ(mode_of(existing.path()), 0600u);  // tokens are written into it
         EXPECT_EQ(net_test::read_file(existing.path()), FileStore::serialize(config));
         fs::permissions(existing.path(), fs::perms::owner_read | fs::perms::owner_write);
     }
     // Nothing but the two files is left behind: no temporary files.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2);
+}
+
+// Out-of-range numbers parse as infinity (and, in this Boost, 0e999 as NaN);
+// a session answer holding them among its unknown keys or its DID document
+// must still give a file that loads.
+TEST(SessionFile, NumbersOutOfRangeInTheAnswerStillGiveAReadableFile) {
+    auto answer = atproto::json::parse(
+        R"({"accessJwt":"a","did":"did:plc:gs2zlpvk4go3levyavdpnkby","handle":"alice.test","refreshJwt":"r",)"
+        R"("didDoc":{"id":"x","n":[1e999,-1e999,0e999,1.5]},"quota":1e999,"ratio":0e999})");
+    ASSERT_TRUE(answer) << fmt::format("{}", answer.error());
+    auto session = Session::from_json(*answer);
+    ASSERT_TRUE(session) << fmt::format("{}", session.error());
+    const Config config{.endpoint = "https://bsky.social", .session = *session};
+    const std::string bytes = FileStore::serialize(config);
+    auto loaded = FileStore::parse(bytes);
+    ASSERT_TRUE(loaded) << fmt::format("{}\n{}", loaded.error(), bytes);
+    EXPECT_EQ(loaded->session->extra.at("quota"), nullptr);
+    EXPECT_EQ(loaded->session->extra.at("ratio"), nullptr);
+    EXPECT_EQ(loaded->session->did_doc->at("n"), (boost::json::array{nullptr, nullptr, nullptr, 1.5}));
+    EXPECT_EQ(loaded->session->access_jwt, "a");
 }
 
 TEST(SessionFile, FileSystemFailuresAreErrors) {

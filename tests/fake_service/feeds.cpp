@@ -65,6 +65,7 @@ Feeds::Feeds(Server& server, Sessions& sessions, Records& records) : records_(re
         std::lock_guard lock(mutex_);
         const auto& all = lists_[req.get_param_value("actor")];
         start = std::min(start, all.size());
+        if (start >= lists_fail_from_) return reply_error(res, 500, "InternalServerError", "Internal Server Error");
         const std::size_t end = std::min(start + list_page_size_, all.size());
         bj::object answer{{"lists", bj::array(all.begin() + static_cast<std::ptrdiff_t>(start),
                                               all.begin() + static_cast<std::ptrdiff_t>(end))}};
@@ -82,6 +83,7 @@ Feeds::Feeds(Server& server, Sessions& sessions, Records& records) : records_(re
         if (!sessions.authorize(req, res)) return;
         bj::array feeds;
         std::lock_guard lock(mutex_);
+        if (generators_fail_) return reply_error(res, 500, "InternalServerError", "Internal Server Error");
         for (const auto& uri : values_of(req, "feeds")) {
             if (const auto it = generators_.find(uri); it != generators_.end()) feeds.push_back(it->second);
         }
@@ -98,6 +100,16 @@ void Feeds::add_post(bj::object view) {
 void Feeds::set_index_records(bool index) {
     std::lock_guard lock(mutex_);
     index_records_ = index;
+}
+
+void Feeds::fail_lists_from(std::size_t start) {
+    std::lock_guard lock(mutex_);
+    lists_fail_from_ = start;
+}
+
+void Feeds::set_generators_fail(bool fail) {
+    std::lock_guard lock(mutex_);
+    generators_fail_ = fail;
 }
 
 void Feeds::set_lists(const std::string& did, std::vector<bj::object> lists) {

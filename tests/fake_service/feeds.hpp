@@ -9,6 +9,7 @@
 #include <boost/json/array.hpp>
 #include <boost/json/value.hpp>
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -33,9 +34,13 @@ public:
     void set_lists(const std::string& did, std::vector<boost::json::object> lists);
     // getLists answers pages of this many lists (the service's default: 50).
     void set_list_page_size(std::size_t size);
+    // getLists pages that start at list `start` or later answer a 500.
+    void fail_lists_from(std::size_t start);
     void set_preferences(boost::json::array preferences);
     // A generator view that getFeedGenerators answers for its uri.
     void add_generator(boost::json::object view);
+    // With true, getFeedGenerators answers a 500.
+    void set_generators_fail(bool fail);
 
     // Views as the service writes them.
     static boost::json::object post_view(const std::string& uri, const std::string& cid, const std::string& did,
@@ -51,6 +56,8 @@ private:
     std::map<std::string, boost::json::object> posts_;
     std::map<std::string, std::vector<boost::json::object>> lists_;
     std::size_t list_page_size_ = 50;
+    std::size_t lists_fail_from_ = SIZE_MAX;
+    bool generators_fail_ = false;
     boost::json::array preferences_;
     std::map<std::string, boost::json::object> generators_;
 };

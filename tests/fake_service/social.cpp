@@ -33,6 +33,7 @@ std::optional<Window> page_window(const httplib::Request& req, httplib::Response
     window.begin = std::min(offset, size);
     window.end = std::min(offset + limit, size);
     if (window.end < size) window.cursor = std::to_string(window.end);
+    window.next = offset + limit;
     return window;
 }
 
@@ -199,7 +200,7 @@ void Social::answer_feed(const httplib::Request& req, httplib::Response& res, co
     if (window->cursor) {
         body["cursor"] = *window->cursor;
     } else if (endless_) {
-        body["cursor"] = std::to_string(window->end);
+        body["cursor"] = std::to_string(window->next);
     }
     reply_json(res, body);
 }

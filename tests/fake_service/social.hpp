@@ -54,7 +54,8 @@ public:
     void set_timeline(const std::string& did, std::vector<FeedItem> items);
     // A feed generator's or a list's feed, by URI.
     void set_feed(const std::string& uri, std::vector<FeedItem> items);
-    // Pages of every feed answer carry a cursor even after the last item.
+    // Pages of every feed answer carry a cursor even after the last item,
+    // each one new (a service that repeats a cursor is not followed).
     void set_endless(bool endless);
     // {did, handle, [displayName]} without viewer state.
     boost::json::object profile(const std::string& did) const;
@@ -83,6 +84,7 @@ struct Window {
     std::size_t begin = 0;
     std::size_t end = 0;
     std::optional<std::string> cursor;
+    std::size_t next = 0;  // the offset after this page, past the end too
 };
 std::optional<Window> page_window(const httplib::Request& req, httplib::Response& res, std::size_t size);
 

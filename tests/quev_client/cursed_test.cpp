@@ -43,7 +43,9 @@ TEST(CursedLoop, FollowsCursorsLazilyAndStopsWhereItShould) {
     };
     const std::vector<Case> cases = {
         {"last page ends it", {Page{1, "a"}, Page{2, std::nullopt}}, 5, {1, 2}, 2, false},
-        {"empty page with a cursor goes on", {Page{1, "a"}, Page{2, "a"}, Page{3, std::nullopt}}, 5, {1, 2, 3}, 3, false},
+        {"empty page with a cursor goes on", {Page{1, "a"}, Page{2, "b"}, Page{3, std::nullopt}}, 5, {1, 2, 3}, 3, false},
+        {"repeated cursor ends it", {Page{1, "a"}, Page{2, "a"}, Page{3, std::nullopt}}, 5, {1, 2}, 2, false},
+        {"first cursor again ends it", {Page{1, "a"}, Page{2, "start"}, Page{3, std::nullopt}}, 5, {1, 2}, 2, false},
         {"failure ends it", {Page{1, "a"}, std::unexpected(refused)}, 5, {1}, 2, true},
         {"failure first", {std::unexpected(refused)}, 3, {}, 1, true},
         {"consumer stops early", {Page{1, "a"}, Page{2, "b"}, Page{3, "c"}}, 2, {1, 2}, 2, false},
@@ -74,6 +76,24 @@ TEST(CursedLoop, FollowsCursorsLazilyAndStopsWhereItShould) {
                                           R"(cursed: error Http { status: 400, error: "InvalidRequest")"),
                   c.error_line);
     }
+}
+
+// A service that hands out a new cursor with every page is followed for a
+// bounded number of pages only.
+TEST(CursedLoop, EndlessNewCursorsStopAtThePageBound) {
+    boost::asio::io_context io;
+    Script script;
+    for (std::size_t i = 0; i < cursed::max_pages + 10; ++i) {
+        script.answers.push_back(Page{static_cast<int>(i), fmt::format("c{}", i)});
+    }
+    auto stream = cursed::cursed<Page>(script.request());
+    std::size_t pages = 0;
+    run(io, [&]() -> awaitable<void> {
+        while (co_await stream->next()) ++pages;
+        EXPECT_FALSE(co_await stream->next());
+    }());
+    EXPECT_EQ(pages, cursed::max_pages);
+    EXPECT_EQ(script.asked.size(), cursed::max_pages);
 }
 
 TEST(CursedLoop, CursedStartsWithoutACursor) {

@@ -110,9 +110,18 @@ TEST_F(Feeds, FailuresAfterMutualsEndTheActionQuietly) {
 
     feeds_.set_preferences(bj::array{saved_feeds(bj::array{saved("b", "feed", generator("cats"))})});
     feeds_.add_generator(bj::object{{"uri", generator("cats")}});  // not a generator view
+    feeds_.set_generators_fail(true);
+    const auto failed = run(action::GetFeeds{.all = true});
+    ASSERT_THAT(failed.results, SizeIs(1));
+    EXPECT_THAT(failed.logged(Level::Debug, "failed to fetch feeds: "), SizeIs(1));
+    EXPECT_EQ(failed.errors(), 0u);
+
+    // A view that does not read is left out with one line; the action goes on.
+    feeds_.set_generators_fail(false);
     const auto bad = run(action::GetFeeds{.all = true});
     ASSERT_THAT(bad.results, SizeIs(1));
-    EXPECT_THAT(bad.logged(Level::Debug, "failed to fetch feeds: "), SizeIs(1));
+    EXPECT_THAT(bad.logged(Level::Debug, "failed to fetch feeds: "), IsEmpty());
+    EXPECT_THAT(bad.logged(Level::Error, "left out an item that does not decode: ", "atproto::lexicon"), SizeIs(1));
 }
 
 TEST_F(Feeds, UnwatchingNeverDropsTheBuiltInEntries) {

@@ -91,13 +91,28 @@ TEST_F(Lists, SignedOffOnlyFollowingIsAnnounced) {
 }
 
 TEST_F(Lists, AFailedPageEndsThePagingAfterTheListsAlreadySent) {
-    auto all = lists(60);
-    all[55].erase("name");  // the second page does not read
-    feeds_.set_lists(alice_did, std::move(all));
+    feeds_.set_lists(alice_did, lists(60));
+    feeds_.fail_lists_from(50);  // the second page fails
     const auto done = run(action::GetLists{});
     ASSERT_THAT(done.results, SizeIs(1 + 50));
     EXPECT_EQ(entry(done.results.back()).id, list_uri(49));
     EXPECT_THAT(done.logged(Level::Error, "cursed: error ", "quev_client::cursed"), SizeIs(1));
+    EXPECT_EQ(done.errors(), 1u);
+    EXPECT_EQ(calls("app.bsky.graph.getLists"), 2u);
+}
+
+// One list that does not read costs that list alone, with one line.
+TEST_F(Lists, AListThatDoesNotReadIsLeftOutAndThePagingGoesOn) {
+    auto all = lists(60);
+    all[55].erase("name");
+    feeds_.set_lists(alice_did, std::move(all));
+    const auto done = run(action::GetLists{});
+    ASSERT_THAT(done.results, SizeIs(1 + 59));
+    EXPECT_EQ(entry(done.results[55]).id, list_uri(54));
+    EXPECT_EQ(entry(done.results[56]).id, list_uri(56));
+    EXPECT_THAT(done.logged(Level::Error, "left out an item that does not decode: missing field (at [5].name)",
+                            "atproto::lexicon"),
+                SizeIs(1));
     EXPECT_EQ(done.errors(), 1u);
     EXPECT_EQ(calls("app.bsky.graph.getLists"), 2u);
 }

@@ -12,6 +12,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/json/value.hpp>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -51,6 +52,18 @@ public:
     std::optional<std::string> did() const;  // of the session, if any
     void set_labelers_header(std::optional<std::vector<std::string>> labelers);
     void set_proxy_header(std::optional<std::string> proxy);
+
+    // Awaited after every refresh that brought new tokens, with the
+    // configuration as it then is, before the calls that waited for the
+    // refresh go on: the service rotates refresh tokens, so they are kept
+    // before they are used. Empty: nothing is kept.
+    using SessionKeeper = std::function<boost::asio::awaitable<void>(Config)>;
+    void set_session_keeper(SessionKeeper keeper);
+
+    // Called once when the service rejects the refresh token: the session is
+    // dropped at that moment, so no later answer starts another refresh. It
+    // runs under the agent's lock and must neither block nor call the agent.
+    void set_on_session_ended(std::function<void()> ended);
 
     // Signs on (com.atproto.server.createSession). On success the session is
     // kept and the endpoint becomes the account's own server when the answer
@@ -93,9 +106,11 @@ private:
     Result<Session> adopt(const Session& session);
 
     std::shared_ptr<http::Client> http_;
-    mutable std::mutex mutex_;  // guards config_ and refreshing_; never held across a suspension
+    mutable std::mutex mutex_;  // guards all below; never held across a suspension
     Config config_;
     std::shared_ptr<Flight> refreshing_;
+    SessionKeeper keeper_;
+    std::function<void()> ended_;
 };
 
 }  // namespace atproto

@@ -6,6 +6,7 @@
 #include <atproto/async.hpp>
 #include <atproto/error.hpp>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,9 +36,13 @@ struct Response {
 struct Timeouts {
     long connect_ms = 15'000;
     // A transfer slower than `low_speed_bytes` per second for this long is
-    // treated as a dead connection. There is no limit on the total time.
+    // treated as a dead connection.
     long low_speed_seconds = 30;
     long low_speed_bytes = 1;
+    // Every request ends within this, however slowly a server trickles.
+    long total_ms = 60'000;
+    // A decoded (decompressed) body longer than this fails the request.
+    std::size_t max_body_bytes = 32u << 20;
 };
 
 class Client {
@@ -48,8 +53,11 @@ public:
     Client& operator=(const Client&) = delete;
 
     // Sends a request; the completion runs on the awaiting coroutine's
-    // executor. Transport failures (refused, timeout, TLS) are errors of kind
-    // Transport; any HTTP status is a successful Response.
+    // executor. Transport failures (refused, timeout, TLS, a body over the
+    // limit) are errors of kind Transport; any HTTP status is a successful
+    // Response. A request that is not idempotent (POST, PATCH) goes out at
+    // most once: it is never repeated on a new connection after a reused one
+    // died.
     boost::asio::awaitable<Result<Response>> send(Request request) {
         return boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void(Result<Response>)>(
             [this](auto handler, Request request) {

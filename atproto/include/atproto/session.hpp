@@ -41,7 +41,8 @@ struct Session {
     Result<Session> updated_by(const boost::json::object& answer) const;
 
     // The account's own server: the DID document's `#atproto_pds` service of
-    // type AtprotoPersonalDataServer, when it names an http(s) URL.
+    // type AtprotoPersonalDataServer, when it names an https URL, or a plain
+    // http one on a loopback host (tokens never travel in clear elsewhere).
     std::optional<std::string> pds_endpoint() const;
 
     bool operator==(const Session&) const = default;

@@ -22,8 +22,8 @@ public:
     Result<Config> load() const;
 
     // Replaces the file's content at once: written to a temporary file in the
-    // same directory, synced, then renamed over the file. An existing file
-    // keeps its permissions; a new one gets mode 0600.
+    // same directory, synced, then renamed over the file. It holds tokens, so
+    // it gets mode 0600 whatever mode the file had before.
     Result<void> save(const Config& config) const;
 
     // The file's bytes for a configuration.

@@ -3,6 +3,10 @@
 // only when its consumer asks for one, follows the cursor of each page, and
 // ends after a page without a cursor or at the first failed request (logged
 // once here). Dropping a stream early sends nothing more.
+//
+// A service that answers a cursor it gave before, or pages without end, is
+// not followed for ever: a repeated cursor counts as none, and a stream asks
+// for at most `max_pages` pages.
 
 #include <quev_client/bluesky/chat_message.hpp>
 #include <quev_client/bluesky/feed_message.hpp>
@@ -13,10 +17,12 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -59,6 +65,9 @@ using BoxedStream = std::unique_ptr<Stream<Page>>;
 // Writes the stream's one error line.
 void log_error(const atproto::Error& error);
 
+// More than any caller reads (a thousand follows, a hundred lists).
+inline constexpr std::size_t max_pages = 100;
+
 template <typename Page>
 class Cursed final : public Stream<Page> {
 public:
@@ -67,11 +76,12 @@ public:
 
     awaitable<std::optional<Page>> next() override {
         // Every page but the first needs a cursor to go on.
-        if (ended_ || (started_ && !cursor_)) {
+        if (ended_ || (pages_ > 0 && !cursor_) || pages_ == max_pages) {
             ended_ = true;
             co_return std::nullopt;
         }
-        started_ = true;
+        ++pages_;
+        if (cursor_) seen_.insert(*cursor_);
         auto step = co_await request_(cursor_);
         if (!step) {
             ended_ = true;
@@ -83,13 +93,15 @@ public:
             co_return std::nullopt;
         }
         cursor_ = (*step)->cursor;
+        if (cursor_ && seen_.contains(*cursor_)) cursor_.reset();
         co_return std::move(**step);
     }
 
 private:
     Request<Page> request_;
     std::optional<std::string> cursor_;
-    bool started_ = false;
+    std::unordered_set<std::string> seen_;  // every cursor sent
+    std::size_t pages_ = 0;                 // requests made
     bool ended_ = false;
 };
 

@@ -72,16 +72,13 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
     if (auto chat = chat_from(answer->convo)) send(message_tx, message::NewChat{std::move(*chat)}, "message_tx gone!");
 }
 
+// The id is in the watch set already (apply_watch), before this round trip.
 awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::WatchChat action) {
     auto view = co_await client.get_convo(action.chat_id);
     if (view) {
         if (auto chat = chat_from(*view)) send(message_tx, message::ChatUpdated{std::move(*chat)}, "message_tx closed!");
     } else {
         logging::error(target, "get_convo {:?}: {}", action.chat_id, view.error());
-    }
-    {
-        auto ids = co_await client.watched_chats->write();
-        ids->insert(action.chat_id);
     }
     std::optional<std::string> newest;
     co_await client.send_chat_messages(message_tx, std::move(action.chat_id), std::move(newest), true);

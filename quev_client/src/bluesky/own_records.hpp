@@ -6,6 +6,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include <string>
+#include <utility>
 
 namespace quev_client::bluesky {
 
@@ -14,7 +15,11 @@ namespace quev_client::bluesky {
 template <typename Record>
 boost::asio::awaitable<atproto::Result<atproto::CreatedRecord>> create_own_record(atproto::Agent& agent,
                                                                                    const Record& record) {
-    co_return co_await agent.create_record(agent.did().value_or(""), std::string(Record::type_id), record.to_json());
+    // Named: g++ 12 mishandles temporaries inside co_await expressions.
+    std::string repo = agent.did().value_or("");
+    std::string collection(Record::type_id);
+    boost::json::value json = record.to_json();
+    co_return co_await agent.create_record(std::move(repo), std::move(collection), std::move(json));
 }
 
 }  // namespace quev_client::bluesky

@@ -2,6 +2,8 @@
 
 #include <quev_client/bluesky/handlers.hpp>
 
+#include "../session_file.hpp"
+
 #include <logging/log.hpp>
 
 namespace quev_client::bluesky {
@@ -14,11 +16,8 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
         co_return;
     }
     // Without a configuration directory the session simply is not kept.
-    auto store = co_await Client::new_filestore(client.config_id);
-    if (store) {
-        if (auto saved = store->save(client.service->config()); !saved) {
-            logging::error("quev_client::bluesky", "failed to save config = {}", saved.error());
-        }
+    if (auto store = co_await Client::new_filestore(client.config_id)) {
+        co_await save_session(client.config_id, client.service->config());
     }
     send(message_tx, message::SignOnSuccess{session->did}, "message_tx closed!");
 }

@@ -1,5 +1,7 @@
-// Starting and ending the polling of a list or feed, ending that of a
-// conversation, and log-out's place in the dispatch.
+// Starting and ending the polling of a conversation, list or feed, and
+// log-out's place in the dispatch.
+
+#include "watch_sets.hpp"
 
 #include <quev_client/bluesky/handlers.hpp>
 #include <quev_client/bluesky/posts_feeds.hpp>
@@ -23,10 +25,39 @@ awaitable<void> unwatch(WatchSet& set, const std::string& id) {
     auto ids = co_await set.write();
     ids->erase(id);
 }
+
+awaitable<void> reset(WatchSet& set, std::string_view builtin) {
+    auto ids = co_await set.write();
+    ids->clear();
+    if (!builtin.empty()) ids->emplace(builtin);
+}
 }  // namespace
 
+// The home timeline and the mutuals' feed are always watched: unwatching
+// them changes nothing and takes no lock.
+awaitable<void> apply_watch(const Client& client, const Action& action) {
+    if (const auto* a = std::get_if<action::WatchChat>(&action)) {
+        co_await watch(*client.watched_chats, a->chat_id);
+    } else if (const auto* a = std::get_if<action::UnWatchChat>(&action)) {
+        co_await unwatch(*client.watched_chats, a->chat_id);
+    } else if (const auto* a = std::get_if<action::WatchList>(&action)) {
+        co_await watch(*client.watched_lists, a->list_id);
+    } else if (const auto* a = std::get_if<action::UnWatchList>(&action); a && a->list_id != following) {
+        co_await unwatch(*client.watched_lists, a->list_id);
+    } else if (const auto* a = std::get_if<action::WatchFeed>(&action)) {
+        co_await watch(*client.watched_feeds, a->feed_id);
+    } else if (const auto* a = std::get_if<action::UnWatchFeed>(&action); a && a->feed_id != mutuals) {
+        co_await unwatch(*client.watched_feeds, a->feed_id);
+    }
+}
+
+awaitable<void> reset_watches(const Client& client) {
+    co_await reset(*client.watched_chats, {});
+    co_await reset(*client.watched_lists, following);
+    co_await reset(*client.watched_feeds, mutuals);
+}
+
 awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::WatchList action) {
-    co_await watch(*client.watched_lists, action.list_id);
     std::optional<std::string> newest;
     co_await client.timeline_or_list(message_tx, std::move(action.list_id), std::move(newest), true);
 }
@@ -34,26 +65,15 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
 // The mutuals' feed is the home timeline filtered, so it takes more pages to
 // fill a window.
 awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::WatchFeed action) {
-    co_await watch(*client.watched_feeds, action.feed_id);
     const std::size_t pages = action.feed_id == mutuals ? 10 : 1;
     std::optional<std::string> newest;
     co_await client.fetch_feed_messages(message_tx, std::move(action.feed_id), std::move(newest), pages);
 }
 
-awaitable<void> handle(const Client& client, const MessageTx&, action::UnWatchChat action) {
-    co_await unwatch(*client.watched_chats, action.chat_id);
-}
-
-// The home timeline and the mutuals' feed are always watched.
-awaitable<void> handle(const Client& client, const MessageTx&, action::UnWatchList action) {
-    if (action.list_id == following) co_return;
-    co_await unwatch(*client.watched_lists, action.list_id);
-}
-
-awaitable<void> handle(const Client& client, const MessageTx&, action::UnWatchFeed action) {
-    if (action.feed_id == mutuals) co_return;
-    co_await unwatch(*client.watched_feeds, action.feed_id);
-}
+// Unwatching is all in apply_watch.
+awaitable<void> handle(const Client&, const MessageTx&, action::UnWatchChat) { co_return; }
+awaitable<void> handle(const Client&, const MessageTx&, action::UnWatchList) { co_return; }
+awaitable<void> handle(const Client&, const MessageTx&, action::UnWatchFeed) { co_return; }
 
 // The session stream logs out itself and never hands LogOut over.
 awaitable<void> handle(const Client&, const MessageTx&, action::LogOut) { co_return; }

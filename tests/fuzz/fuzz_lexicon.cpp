@@ -1,0 +1,81 @@
+// Every view the client decodes from the service, and the client's own
+// conversions of what decodes: any input gives values or errors.
+
+#include <quev_client/bluesky/chat.hpp>
+#include <quev_client/bluesky/feed_message.hpp>
+#include <quev_client/bluesky/labeler.hpp>
+#include <quev_client/cursed.hpp>
+
+#include <atproto/lexicon/actor.hpp>
+#include <atproto/lexicon/convo.hpp>
+#include <atproto/lexicon/decode.hpp>
+#include <atproto/lexicon/feed.hpp>
+#include <atproto/lexicon/graph.hpp>
+#include <atproto/lexicon/labeler.hpp>
+#include <atproto/lexicon/moderation.hpp>
+#include <atproto/lexicon/repo.hpp>
+#include <atproto/lexicon/unspecced.hpp>
+#include <logging/log.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace {
+
+namespace lex = atproto::lexicon;
+namespace bluesky = quev_client::bluesky;
+
+const std::string account = "did:plc:me000000000000000000000000";
+
+void feed_items(const std::vector<lex::feed::FeedViewPost>& items) {
+    for (const auto& item : items) {
+        (void)quev_client::feed_item_messages(account, "Following", item);
+        (void)quev_client::keeps_mutual(item, account);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Left-out items are logged; a fuzzer has no use for the lines.
+    struct Quiet final : logging::Sink {
+        void write(logging::Level, std::string_view, std::string_view) override {}
+    };
+    static const bool quiet = [] {
+        logging::install(std::make_shared<Quiet>(), logging::Filter{});
+        return true;
+    }();
+    (void)quiet;
+    const std::string_view body(reinterpret_cast<const char*>(data), size);
+    if (auto page = lex::decode<lex::feed::FeedPage>(body)) feed_items(page->feed);
+    if (auto posts = lex::decode<lex::feed::GetPostsOutput>(body)) {
+        for (const auto& post : posts->posts) (void)bluesky::FeedMessage::from_post_view(account, "l", post);
+    }
+    (void)lex::decode<lex::feed::GetFeedGeneratorsOutput>(body);
+    (void)lex::decode<lex::graph::GetFollowsOutput>(body);
+    (void)lex::decode<lex::graph::GetListsOutput>(body);
+    if (auto prefs = lex::decode<lex::actor::GetPreferencesOutput>(body)) (void)prefs->saved_feeds();
+    if (auto services = lex::decode<lex::labeler::GetServicesOutput>(body)) {
+        for (const auto& view : services->views) {
+            if (const auto* detailed = std::get_if<lex::labeler::LabelerViewDetailed>(&view)) {
+                (void)bluesky::labeler::labeler_from_view(*detailed);
+            }
+        }
+    }
+    if (auto convos = lex::decode<lex::convo::ListConvosOutput>(body)) {
+        for (const auto& view : convos->convos) (void)bluesky::Chat::from_view(view);
+    }
+    if (auto convo = lex::decode<lex::convo::ConvoOutput>(body)) (void)bluesky::Chat::from_view(convo->convo);
+    if (auto messages = lex::decode<lex::convo::GetMessagesOutput>(body)) {
+        for (const auto& item : messages->messages) (void)quev_client::chat_message_from_view("c", item);
+    }
+    (void)lex::decode<lex::convo::MessageView>(body);
+    (void)lex::decode<lex::repo::CreateRecordOutput>(body);
+    (void)lex::decode<lex::repo::DeleteRecordOutput>(body);
+    (void)lex::decode<lex::moderation::CreateReportOutput>(body);
+    (void)lex::decode<lex::unspecced::AgeAssuranceState>(body);
+    return 0;
+}
