@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev libboost1.81-dev libboost-json1.81-dev libcurl4-openssl-dev libzstd-dev
   libcli11-dev libspdlog-dev libfmt-dev libhowardhinnant-date-dev libsecret-1-dev
   libxcb1-dev  # the display check before Qt starts
+  libfontconfig-dev  # keeps installed faces from shadowing the embedded ones
   # fonts embedded into the executable
   fonts-wine fonts-material-design-icons-iconfont fonts-routed-gothic
   # desktop services
@@ -17,6 +18,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
+  xdotool x11-utils imagemagick  # the real-program test types into the window and reads it back
   postgresql redis-server curl ca-certificates libssl-dev
 )
 

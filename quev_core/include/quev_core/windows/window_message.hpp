@@ -16,7 +16,7 @@ namespace message {
 struct Close { bool operator==(const Close&) const = default; };
 struct Closed { bool operator==(const Closed&) const = default; };
 struct Drag { bool operator==(const Drag&) const = default; };
-struct DragResize { ui::window::Direction direction; bool operator==(const DragResize&) const = default; };
+struct DragResize { ui::window::Direction direction{}; bool operator==(const DragResize&) const = default; };
 struct Focused { bool operator==(const Focused&) const = default; };
 struct Opened { bool operator==(const Opened&) const = default; };
 struct ScaleChanged { std::string value; bool operator==(const ScaleChanged&) const = default; };
