@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <variant>
 #include <vector>
@@ -33,8 +34,17 @@ struct Log {
     int rows = 10;
     ui::scrollable::Scrollbar bar = hidden_bar;
     std::function<ui::scrollable::Style(const ui::Theme&, ui::scrollable::Status)> style;
+    // Other content in place of the rows.
+    std::function<ui::Element<Msg>()> content;
 
     ui::Element<Msg> view() const {
+        if (content) {
+            return ui::Scrollable<Msg>(content())
+                .id("log")
+                .height(Length::fill())
+                .scrollbar(bar)
+                .on_scroll([](Viewport v) { return Msg(Scrolled{v}); });
+        }
         ui::Column<Msg> column;
         for (int i = 0; i < rows; ++i) {
             column.add(ui::MouseArea<Msg>(ui::Text<Msg>("row " + std::to_string(i)).height(row_height))
@@ -266,6 +276,78 @@ TEST(Scrollable, DraggingTheScrollerMovesTheContent) {
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(std::get<Scrolled>(out[0]).viewport.absolute_offset().y, 200);
     EXPECT_TRUE(w.frame().empty());
+}
+
+TEST(Scrollable, ContentThatWouldFillTheScrolledAxisTakesWhatItNeeds) {
+    // Each row: a filling strip beside a 30-pixel text. The strip is as tall
+    // as the text, not as tall as the unbounded space the content has.
+    Log l;
+    l.content = [] {
+        ui::Column<Msg> column;
+        for (int i = 0; i < 10; ++i) {
+            column.add(ui::Row<Msg>()
+                           .push(ui::Space<Msg>(Length::fixed(5), Length::fill()))
+                           .push(ui::Text<Msg>("row " + std::to_string(i)).height(row_height)));
+        }
+        return ui::Element<Msg>(std::move(column));
+    };
+    Window w(std::move(l));
+    const auto first = w.frame();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].content_bounds().height, 10 * row_height);
+    EXPECT_EQ(w.h.layout().children[0].children[0].children[0].bounds.height, row_height);
+    EXPECT_EQ(w.drawn(), (std::vector<std::string>{"row 0", "row 1", "row 2", "row 3"}));
+}
+
+TEST(Scrollable, OddOffsetsAndEndlessContentKeepEveryPositionFinite) {
+    // A viewport holding NaN never equals the last one reported: it would be
+    // reported again on every event, and an application that answers each
+    // report with a new view would never come to rest.
+    using ui::operation::AbsoluteOffset;
+    using ui::operation::RelativeOffset;
+    using ui::mouse::ScrollDelta;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        bool endless;
+        std::function<void(Window&)> act;
+        float absolute;  // where the content stands afterwards
+    };
+    const std::vector<Case> cases = {
+        {"snap to NaN", false, [&](Window& w) { w.run(ui::operation::snap_to("log", RelativeOffset{0, nan})); }, 0},
+        {"scroll to NaN", false, [&](Window& w) { w.run(ui::operation::scroll_to("log", AbsoluteOffset{0, nan})); }, 0},
+        {"scroll to infinity", false,
+         [&](Window& w) { w.run(ui::operation::scroll_to("log", AbsoluteOffset{0, inf})); }, 200},
+        {"wheel by NaN", false, [&](Window& w) { w.wheel(ScrollDelta::pixels(0, nan)); }, 100},
+        {"wheel by minus infinity", false, [&](Window& w) { w.wheel(ScrollDelta::pixels(0, -inf)); }, 100},
+        {"endless content, snapped to the middle", true,
+         [&](Window& w) { w.run(ui::operation::snap_to("log", RelativeOffset{0, 0.5f})); }, 0},
+        {"endless content, wheeled", true, [&](Window& w) { w.wheel(ScrollDelta::lines(0, -3)); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log l;
+        if (c.endless) {
+            l.content = [inf] { return ui::Element<Msg>(ui::Space<Msg>(Length::fill(), Length::fixed(inf))); };
+        }
+        Window w(std::move(l));
+        w.frame();
+        if (!c.endless) w.run(ui::operation::scroll_to("log", AbsoluteOffset{0, 100}));
+        c.act(w);
+        w.frame();
+        // At rest: a further frame reports nothing, and where it stands is a number.
+        EXPECT_TRUE(w.frame().empty());
+        struct Probe final : ui::operation::Operation {
+            float y = std::numeric_limits<float>::quiet_NaN();
+            void scrollable(ui::operation::Scrollable&, const ui::widget::Id*, const Rectangle&, const Rectangle&,
+                            ui::Vector translation) override {
+                y = translation.y;
+            }
+        } probe;
+        w.h.operate(probe);
+        EXPECT_EQ(probe.y, c.absolute);
+    }
 }
 
 }  // namespace

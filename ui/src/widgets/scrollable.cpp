@@ -12,9 +12,17 @@ constexpr float line_step = 60;
 // The scroller never gets shorter than this, so it stays easy to grab.
 constexpr float min_scroller_height = 10;
 
-float range(const Rectangle& bounds, const Rectangle& content) {
-    return std::max(content.height - bounds.height, 0.0f);
+// How far the content can move. Content of no finite height cannot be
+// scrolled through: it stays at the top rather than turn every offset into
+// NaN.
+float range(float viewport_height, float content_height) {
+    const float r = content_height - viewport_height;
+    return std::isfinite(r) && r > 0 ? r : 0.0f;
 }
+float range(const Rectangle& bounds, const Rectangle& content) { return range(bounds.height, content.height); }
+
+// A position within [0, r]; NaN (from odd input) is the top.
+float within(float y, float r) { return std::isnan(y) ? 0.0f : std::clamp(y, 0.0f, r); }
 
 // Where the content is visible: the viewport without the scroll bar's room.
 Rectangle content_clip(const Rectangle& bounds, const Scrollbar& bar) {
@@ -44,17 +52,17 @@ void State::snap_to(operation::RelativeOffset offset) {
     offset_ = Relative{std::clamp(std::isnan(offset.y) ? 0.0f : offset.y, 0.0f, 1.0f)};
 }
 
-void State::scroll_to(operation::AbsoluteOffset offset) { offset_ = Absolute{std::max(offset.y, 0.0f)}; }
+void State::scroll_to(operation::AbsoluteOffset offset) { offset_ = Absolute{within(offset.y, Size::infinity)}; }
 
 void State::scroll_by(operation::AbsoluteOffset offset, const Rectangle& bounds, const Rectangle& content_bounds) {
     const float now = absolute_y(bounds.height, content_bounds.height);
-    offset_ = Absolute{std::clamp(now + offset.y, 0.0f, range(bounds, content_bounds))};
+    offset_ = Absolute{within(now + (std::isfinite(offset.y) ? offset.y : 0.0f), range(bounds, content_bounds))};
 }
 
 float State::absolute_y(float viewport_height, float content_height) const {
-    const float r = std::max(content_height - viewport_height, 0.0f);
-    if (const auto* rel = std::get_if<Relative>(&offset_)) return rel->y * r;
-    return std::clamp(std::get<Absolute>(offset_).y, 0.0f, r);
+    const float r = range(viewport_height, content_height);
+    if (const auto* rel = std::get_if<Relative>(&offset_)) return within(rel->y * r, r);
+    return within(std::get<Absolute>(offset_).y, r);
 }
 
 Geometry geometry(const State& state, Layout layout, const Scrollbar& bar) {
@@ -84,7 +92,9 @@ Node layout(const Limits& limits, Length width, Length height, const Scrollbar& 
     const Limits narrowed = limits.width(width).height(height);
     const float room = bar.room();
     const float max_width = std::max(narrowed.max().width - room, 0.0f);
-    Node child = content(Limits(Size::zero(), {max_width, Size::infinity}));
+    // Down the scrolled axis the content shrinks to what it needs: a filling
+    // child there would otherwise be endlessly tall.
+    Node child = content(Limits(Size::zero(), {max_width, Size::infinity}).with_compression(false, true));
     const Size size = narrowed.resolve(width, height, {child.size().width + room, child.size().height});
     std::vector<Node> children;
     children.push_back(std::move(child));
@@ -115,7 +125,7 @@ Update update(State& state, const Event& event, Layout layout, mouse::Cursor cur
         if (const auto* wheel = std::get_if<mouse::WheelScrolled>(&event); wheel && cursor.is_over(g.bounds)) {
             const float dy = wheel->delta.unit == mouse::ScrollDelta::Unit::Lines ? wheel->delta.y * line_step
                                                                                    : wheel->delta.y;
-            const float after = std::clamp(before - dy, 0.0f, r);
+            const float after = within(before - (std::isfinite(dy) ? dy : 0.0f), r);
             if (after != before) {
                 state.offset_ = Absolute{after};
                 out.status = event::Status::Captured;

@@ -1,7 +1,11 @@
 #pragma once
-// The Buddy List window. (Placeholder: the model and the view land next.)
+// The Buddy List window: who is around, the conversations, feeds and lists,
+// in collapsible groups under one "Online" tab, and the log-out button.
 
+#include <quev_core/buddy_list/list.hpp>
 #include <quev_core/windows/window.hpp>
+
+#include <ui/operation.hpp>
 
 #include <string>
 
@@ -10,17 +14,29 @@ namespace quev_core::buddy_list {
 class Window final : public quev_core::Window {
 public:
     Window(ui::Theme theme, std::string title, std::string account);
+    // With another clock for "online" (tests).
+    Window(ui::Theme theme, std::string title, std::string account, Now now);
 
-    float scale_factor() const override { return 1.0f; }
+    // Asks the client for labelers, buddies, conversations and feeds.
+    Task on_open(ui::window::Id id) override;
+    Task on_focus() override;
+    Task on_unfocus() override;
+    float scale_factor() const override { return scale_factor_; }
     ui::Theme theme() const override { return theme_; }
     std::string title() const override { return title_; }
     Task update(AppMessage message) override;
     Element view(ui::window::Id id) const override;
 
+    const List& list() const { return list_; }
+    ui::operation::RelativeOffset offset() const { return offset_; }
+
 private:
     ui::Theme theme_;
     std::string title_;
-    std::string account_;
+    List list_;
+    ui::operation::RelativeOffset offset_;  // the scroll area's last reported position
+    float scale_factor_ = 1.0f;
+    bool focused_ = true;
 };
 
 }  // namespace quev_core::buddy_list

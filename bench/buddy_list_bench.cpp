@@ -1,0 +1,99 @@
+// One client result through a full Buddy List: update, view rebuilt and
+// diffed, laid out, and drawn at scale 2.
+
+#include <quev_core/theme.hpp>
+#include <quev_core/windows/buddy_list.hpp>
+
+#include <ui/backend/headless/runtime.hpp>
+#include <ui/testing.hpp>
+
+#include <benchmark/benchmark.h>
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+namespace bsky = quev_client::bluesky;
+using quev_client::Datetime;
+using AppMessage = quev_core::Message;
+
+const Datetime now = *Datetime::parse("2025-03-01T12:00:00Z");
+
+Datetime seconds_ago(long s) {
+    return Datetime(std::chrono::sys_time<std::chrono::nanoseconds>(now.utc_seconds() - std::chrono::seconds(s)));
+}
+
+AppMessage post(const std::string& author, Datetime created) {
+    bsky::FeedMessage p;
+    p.id = "at://" + author + "/app.bsky.feed.post/1";
+    p.created_at = created;
+    p.sort_at = created;
+    p.list_id = "Mutuals";
+    p.user = {author, "author.test", std::nullopt};
+    return quev_core::client(bsky::message::NewListMessage{std::move(p)});
+}
+
+struct Host {
+    std::unique_ptr<quev_core::buddy_list::Window> window;
+};
+
+// 5,000 buddies (500 of them online), 200 conversations, 10 feeds, 10 lists.
+void fill(quev_core::buddy_list::Window& w) {
+    for (int i = 0; i < 5000; ++i) {
+        bsky::Buddy b{{"did:plc:me", "Buddies"}, i % 3 == 0, seconds_ago(86400 + i),
+                      {fmt::format("did:plc:buddy{:04}", i), fmt::format("buddy{:04}.bsky.social", i),
+                       i % 2 ? std::optional<std::string>(fmt::format("Buddy Number {}", i)) : std::nullopt}};
+        (void)w.update(quev_core::client(bsky::message::BuddyAdded{std::move(b)}));
+        if (i % 10 == 0) (void)w.update(post(fmt::format("did:plc:buddy{:04}", i), seconds_ago(i % 600)));
+    }
+    for (int i = 0; i < 200; ++i) {
+        bsky::Chat c{fmt::format("chat{:03}", i),
+                     {{"did:plc:me", "me.test", "Me"}, {fmt::format("did:plc:buddy{:04}", i), "pal.test", "Pal " + std::to_string(i)}},
+                     seconds_ago(60 * i),
+                     static_cast<std::uint64_t>(i % 7 == 0)};
+        (void)w.update(quev_core::client(bsky::message::ChatUpdated{std::move(c)}));
+    }
+    for (int i = 0; i < 10; ++i) {
+        (void)w.update(quev_core::client(
+            bsky::message::NewFeed{{fmt::format("at://feed/{}", i), fmt::format("Feed {}", i), seconds_ago(i)}}));
+        (void)w.update(quev_core::client(
+            bsky::message::NewList{{fmt::format("at://list/{}", i), fmt::format("List {}", i), seconds_ago(i)}}));
+    }
+    (void)w.update(quev_core::message::BuddyList{quev_core::buddy_list::message::ToggleList{"Lists"}});
+}
+
+void BM_BuddyListClientResult(benchmark::State& state) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ui::testing::load_fonts();
+    ui::headless::Runtime<Host, AppMessage> rt(
+        ui::daemon(
+            [] {
+                Host h;
+                h.window = std::make_unique<quev_core::buddy_list::Window>(quev_core::classic_2000(), "Buddy List",
+                                                                           "did:plc:me", [] { return now; });
+                fill(*h.window);
+                ui::window::Settings settings;
+                settings.size = {180, 450};
+                settings.decorations = false;
+                auto [id, open] = ui::window::open(settings);
+                return std::pair(std::move(h), std::move(open).map([](ui::window::Id) { return AppMessage{}; }));
+            },
+            [](Host& h, AppMessage m) { return h.window->update(std::move(m)); },
+            [](const Host& h, ui::window::Id id) { return h.window->view(id); })
+            .theme([](const Host& h, ui::window::Id) { return h.window->theme(); })
+            .scale_factor([](const Host&, ui::window::Id) { return 2.0f; }));
+    rt.run_until_idle();
+    int i = 0;
+    for (auto _ : state) {
+        // A post of an online buddy: the most common result of all.
+        rt.deliver(post(fmt::format("did:plc:buddy{:04}", (i++ % 500) * 10), seconds_ago(1)));
+    }
+    state.counters["buddies"] = 5000;
+}
+BENCHMARK(BM_BuddyListClientResult)->Unit(benchmark::kMillisecond);
+
+}  // namespace
