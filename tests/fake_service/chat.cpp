@@ -61,7 +61,7 @@ Chat::Chat(Server& server, Sessions& sessions, Social& social, std::string proxy
         auto window = page_window(req, res, mine.size());
         if (!window) return;
         bj::array convos;
-        for (std::size_t i = window->begin; i < window->end; ++i) convos.push_back(convo_json(*mine[i]));
+        for (std::size_t i = window->begin; i < window->end; ++i) convos.push_back(convo_json(*mine[i], *did));
         bj::object body{{"convos", std::move(convos)}};
         if (window->cursor) body["cursor"] = *window->cursor;
         reply_json(res, body);
@@ -71,7 +71,7 @@ Chat::Chat(Server& server, Sessions& sessions, Social& social, std::string proxy
         if (!did) return;
         std::lock_guard lock(mutex_);
         if (const Convo* c = member_convo(req.get_param_value("convoId"), *did, res)) {
-            reply_json(res, bj::object{{"convo", convo_json(*c)}});
+            reply_json(res, bj::object{{"convo", convo_json(*c, *did)}});
         }
     });
     http.Get(xrpc_path("chat.bsky.convo.getConvoForMembers"), [this, caller](const httplib::Request& req,
@@ -87,12 +87,12 @@ Chat::Chat(Server& server, Sessions& sessions, Social& social, std::string proxy
         std::lock_guard lock(mutex_);
         auto same = [&](const Convo& c) { return std::ranges::is_permutation(c.members, members); };
         for (const auto& id : order_) {
-            if (same(convos_.at(id))) return reply_json(res, bj::object{{"convo", convo_json(convos_.at(id))}});
+            if (same(convos_.at(id))) return reply_json(res, bj::object{{"convo", convo_json(convos_.at(id), *did)}});
         }
         Convo created{fmt::format("convo-new-{}", ++serial_), members, {}, 0};
         order_.push_back(created.id);
         auto& stored = convos_.emplace(created.id, std::move(created)).first->second;
-        reply_json(res, bj::object{{"convo", convo_json(stored)}});
+        reply_json(res, bj::object{{"convo", convo_json(stored, *did)}});
     });
     http.Get(xrpc_path("chat.bsky.convo.getMessages"), [this, caller](const httplib::Request& req, httplib::Response& res) {
         const auto did = caller(req, res);
@@ -121,9 +121,7 @@ Chat::Chat(Server& server, Sessions& sessions, Social& social, std::string proxy
         const Convo* c = member_convo(string_at(*body, "convoId"), *did, res);
         if (!c) return;
         auto& stored = convos_.at(c->id);
-        stored.messages.push_back({fmt::format("msg-sent-{}", ++serial_), *did, string_at(message->get_object(), "text"),
-                                   "2024-06-01T12:00:00.000Z"});
-        reply_json(res, message_json(stored.messages.back()));
+        reply_json(res, message_json(append_locked(stored, *did, string_at(message->get_object(), "text"))));
     });
     http.Post(xrpc_path("chat.bsky.convo.updateRead"), [this, caller](const httplib::Request& req, httplib::Response& res) {
         const auto did = caller(req, res);
@@ -134,8 +132,8 @@ Chat::Chat(Server& server, Sessions& sessions, Social& social, std::string proxy
         const Convo* c = member_convo(string_at(*body, "convoId"), *did, res);
         if (!c) return;
         auto& stored = convos_.at(c->id);
-        stored.unread_count = 0;
-        reply_json(res, bj::object{{"convo", convo_json(stored)}});
+        stored.unread_of[*did] = 0;
+        reply_json(res, bj::object{{"convo", convo_json(stored, *did)}});
     });
 }
 
@@ -150,6 +148,14 @@ std::optional<Convo> Chat::convo(const std::string& id) const {
     const auto found = convos_.find(id);
     if (found == convos_.end()) return std::nullopt;
     return found->second;
+}
+
+const ChatMessageEntry& Chat::append_locked(Convo& convo, const std::string& sender, const std::string& text) {
+    for (const auto& member : convo.members) {
+        if (member != sender) convo.unread_of[member] = convo.unread_for(member) + 1;
+    }
+    convo.messages.push_back({fmt::format("msg-sent-{}", ++serial_), sender, text, "2024-06-01T12:00:00.000Z"});
+    return convo.messages.back();
 }
 
 bool Chat::proxied(const httplib::Request& req, httplib::Response& res) const {
@@ -167,7 +173,7 @@ const Convo* Chat::member_convo(const std::string& id, const std::string& did, h
     return &found->second;
 }
 
-bj::object Chat::convo_json(const Convo& convo) const {
+bj::object Chat::convo_json(const Convo& convo, const std::string& viewer) const {
     bj::array members;
     for (const auto& did : convo.members) {
         // Chat profiles carry no graph viewer state.
@@ -176,7 +182,7 @@ bj::object Chat::convo_json(const Convo& convo) const {
     }
     bj::object out{{"id", convo.id},         {"rev", "rev"}, {"members", std::move(members)},
                    {"muted", false},         {"status", "accepted"},
-                   {"unreadCount", convo.unread_count}};
+                   {"unreadCount", convo.unread_for(viewer)}};
     if (!convo.messages.empty()) out["lastMessage"] = message_json(convo.messages.back());
     return out;
 }

@@ -25,7 +25,15 @@ struct Convo {
     std::string id;
     std::vector<std::string> members;  // DIDs, in order
     std::vector<ChatMessageEntry> messages;  // oldest first
-    std::int64_t unread_count = 0;
+    std::int64_t unread_count = 0;  // what every member sees until `unread_of` names them
+    // Members' own counts: a message raises the count of every other member,
+    // updateRead clears the caller's.
+    std::map<std::string, std::int64_t> unread_of = {};
+
+    std::int64_t unread_for(const std::string& did) const {
+        const auto found = unread_of.find(did);
+        return found == unread_of.end() ? unread_count : found->second;
+    }
 };
 
 class Chat {
@@ -40,7 +48,8 @@ public:
     std::optional<Convo> convo(const std::string& id) const;
 
 private:
-    boost::json::object convo_json(const Convo& convo) const;
+    boost::json::object convo_json(const Convo& convo, const std::string& viewer) const;
+    const ChatMessageEntry& append_locked(Convo& convo, const std::string& sender, const std::string& text);
     bool proxied(const httplib::Request& req, httplib::Response& res) const;
     const Convo* member_convo(const std::string& id, const std::string& did, httplib::Response& res) const;
 

@@ -1,0 +1,209 @@
+#include "chat_support.hpp"
+
+#include <quev_core/chat/helpers.hpp>
+#include <quev_core/chat/log.hpp>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace quev_core::chat {
+namespace {
+
+using namespace chat_test;
+
+constexpr std::string_view me = "did:plc:me";
+constexpr std::string_view friend_did = "did:plc:friend";
+constexpr std::string_view stranger = "did:plc:stranger";
+
+SharedBuddiesCell followed() {
+    auto cell = std::make_shared<SharedBuddies>();
+    cell->buddies.insert(std::string(friend_did));
+    return cell;
+}
+
+// Files posts as the window does, then names the display entries by post text.
+std::vector<std::vector<std::string>> threads(const std::vector<PostSpec>& posts) {
+    Log log(ChatKind::list("L"), std::string(me), followed());
+    std::map<RowId, std::string> names;
+    for (const auto& spec : posts) {
+        ChatRow row = ChatRow::from(post("L", spec));
+        row.row_id = log.next_row_id(row.id);
+        row.account = std::string(me);
+        names[row.row_id] = row.text;
+        log.insert(std::move(row));
+        log.update_rows();
+    }
+    std::vector<std::vector<std::string>> out;
+    for (const auto& entry : log.display_rows()) {
+        auto& named = out.emplace_back();
+        for (const RowId id : entry) named.push_back(names.at(id));
+    }
+    return out;
+}
+
+TEST(ChatLog, ThreadsRepliesUnderThePostsTheyAnswer) {
+    const std::string f(friend_did), m(me), s(stranger);
+    struct Case {
+        std::string name;
+        std::vector<PostSpec> posts;  // in arrival order
+        std::vector<std::vector<std::string>> entries;  // newest first
+    };
+    const std::vector<Case> cases = {
+        {"reply with its parent",
+         {{"at://p", f, "P", "2024-05-01T10:00:00Z"},
+          {"at://r", f, "R", "2024-05-01T11:00:00Z", "at://p", "at://p"}},
+         {{"R", "P"}, {}}},
+        {"reply whose parent is missing",
+         {{"at://r", f, "R", "2024-05-01T11:00:00Z", "at://gone", "at://gone"}},
+         {{}}},
+        {"parent by an account neither followed nor the user",
+         {{"at://p", s, "P", "2024-05-01T10:00:00Z"},
+          {"at://r", f, "R", "2024-05-01T11:00:00Z", "at://p", "at://p"}},
+         {{}, {"P"}}},
+        {"the user answering the user's own post",
+         {{"at://p", m, "P", "2024-05-01T10:00:00Z"},
+          {"at://r", m, "R", "2024-05-01T11:00:00Z", "at://p", "at://p"}},
+         {{"R", "P"}, {}}},
+        {"reply to a reply",
+         {{"at://t", f, "T", "2024-05-01T09:00:00Z"},
+          {"at://p", f, "P", "2024-05-01T10:00:00Z", "at://t", "at://t"},
+          {"at://r", f, "R", "2024-05-01T11:00:00Z", "at://p", "at://t"}},
+         {{"R", "P", "T"}, {}, {}}},
+        {"two replies to one parent, the newer first",
+         {{"at://t", f, "T", "2024-05-01T09:00:00Z"},
+          {"at://p", f, "P", "2024-05-01T10:00:00Z", "at://t", "at://t"},
+          {"at://r1", f, "R1", "2024-05-01T12:00:00Z", "at://p", "at://t"},
+          {"at://r2", f, "R2", "2024-05-01T11:00:00Z", "at://p", "at://t"}},
+         {{"R1", "P", "T"}, {"R2", "T"}, {}, {}}},
+        {"equal times keep both, in the order first seen",
+         {{"at://b", f, "B", "2024-05-01T10:00:00Z"}, {"at://a", f, "A", "2024-05-01T10:00:00.000+00:00"}},
+         {{"B"}, {"A"}}},
+        {"a reply arriving before the post it answers",
+         {{"at://r", f, "R", "2024-05-01T11:00:00Z", "at://p", "at://p"},
+          {"at://p", f, "P", "2024-05-01T10:00:00Z"}},
+         {{"R", "P"}, {}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(threads(c.posts), c.entries) << c.name;
+    }
+}
+
+TEST(ChatLog, KeepsTheCursorOfTheOldestPage) {
+    struct Case {
+        std::vector<std::optional<std::string>> arriving;  // in order
+        std::optional<std::string> kept;
+    };
+    const std::vector<Case> cases = {
+        {{"1714550400000::b", "1714550300000::a"}, "1714550300000::a"},  // sorts before: the older page
+        {{"1714550400000::b", "1714550500000::c"}, "1714550400000::b"},  // after
+        {{"1714550400000::b", "1714550400000::b"}, "1714550400000::b"},  // equal
+        {{"abc", "abcd"}, "abc"},                                        // the stored one is its prefix
+        {{"abcd", "abc"}, "abc"},                                        // it is the stored one's prefix
+        {{"1714550400000::b", std::nullopt}, std::nullopt},              // absent: no older page
+        {{"x"}, "x"},                                                    // nothing stored
+        {{std::nullopt, "x"}, "x"},                                      // nothing seen before
+        // The last page reached, then a refresh of the newest page: no
+        // older page comes back with it.
+        {{"1714550400000::b", "1714550300000::a", std::nullopt, "1714550400000::b"}, std::nullopt},
+        // ... but a page older than any seen still does.
+        {{"1714550400000::b", std::nullopt, "1714550300000::a"}, "1714550300000::a"},
+    };
+    for (const auto& c : cases) {
+        Log log(ChatKind::feed("F"), std::string(me), followed());
+        std::string trail;
+        for (const auto& cursor : c.arriving) {
+            log.maybe_update_cursor(cursor);
+            trail += cursor.value_or("-") + " ";
+        }
+        EXPECT_EQ(log.cursor(), c.kept) << trail;
+    }
+}
+
+TEST(ChatLog, FollowsNewRowsOnlyAtTheBottomOnceScrolled) {
+    Log log(ChatKind::feed("F"), std::string(me), followed());
+    const std::vector<std::string> ids = {"feed-F", "list-F"};
+
+    auto ran = Probe::run(log.maybe_scroll(0.3f), ids);
+    ASSERT_EQ(ran.snaps.size(), 1u) << "never scrolled: follows wherever the view is";
+    EXPECT_EQ(ran.snaps[0].first, "feed-F");
+    EXPECT_EQ(ran.snaps[0].second, (ui::operation::RelativeOffset{0.0f, 1.0f}));
+
+    log.scrolled_to({0.0f, 0.999f});
+    EXPECT_TRUE(Probe::run(log.maybe_scroll(0.999f), ids).snaps.empty());
+    EXPECT_EQ(Probe::run(log.maybe_scroll(1.0f), ids).snaps.size(), 1u);
+}
+
+TEST(ChatLog, TitleNamesEveryOtherMember) {
+    const auto me_user = user(std::string(me), "me.test", "Me");
+    const auto alice = user("did:plc:alice", "alice.test", "Alice");
+    const auto bob = user("did:plc:bob", "bob.test", "");
+    const auto carol = user("did:plc:carol", "carol.test");
+    const std::vector<std::pair<std::vector<bluesky::User>, std::string>> cases = {
+        {{alice, me_user, bob}, "Alice,bob.test"},
+        {{me_user, carol}, "carol.test"},
+        {{me_user}, ""},
+        {{}, ""},
+    };
+    for (const auto& [members, title] : cases) EXPECT_EQ(title_for_chat(me, members), title);
+}
+
+TEST(ChatLog, MemberNamesStayOnceStoredAndNameEarlierRows) {
+    Log log(ChatKind::chat("C"), std::string(me), followed());
+    ChatRow row = ChatRow::from(direct("m1", "C", "did:plc:alice", "hi", "2024-05-01T10:00:00Z"));
+    row.row_id = log.next_row_id(row.id);
+    log.insert(std::move(row));
+
+    const std::vector<bluesky::User> first = {user("did:plc:alice", "alice.test", "Alice")};
+    log.fill_member_names(first);
+    EXPECT_EQ(log.row(RowId{1})->author_name, "Alice");
+
+    const std::vector<bluesky::User> renamed = {user("did:plc:alice", "alice.test", "Alice B.")};
+    log.fill_member_names(renamed);
+    EXPECT_EQ(log.row(RowId{1})->author_name, "Alice");
+}
+
+TEST(ChatLog, NumbersIdsOnceAndForgetsNoIdAfterABlock) {
+    Log log(ChatKind::list("L"), std::string(me), followed());
+    EXPECT_EQ(log.next_row_id("a"), RowId{1});
+    EXPECT_EQ(log.next_row_id("b"), RowId{2});
+    EXPECT_EQ(log.next_row_id("a"), RowId{1});
+
+    ChatRow row = ChatRow::from(post("L", {"a", std::string(friend_did), "A", "2024-05-01T10:00:00Z"}));
+    row.row_id = RowId{1};
+    log.insert(row);
+    row.text = "changed";
+    log.insert(row);  // the same number again keeps the first row
+    EXPECT_EQ(log.row(RowId{1})->text, "A");
+
+    log.select(RowId{1});
+    log.remove_author(std::string(friend_did));
+    EXPECT_EQ(log.row_count(), 0u);
+    EXPECT_EQ(log.find("a"), RowId{1});
+    EXPECT_EQ(log.selected_row(), nullptr);
+}
+
+TEST(ChatLog, ConvertsPostsAndMessages) {
+    auto p = post("L", {"at://r", "did:plc:x", "hello", "2024-05-01T10:00:00Z", "at://p", "at://t"});
+    p.created_at = at("2020-01-01T00:00:00Z");
+    p.user.display_name = "";
+    p.liked = "at://like";
+    const ChatRow row = ChatRow::from(p);
+    EXPECT_EQ(row.time, at("2024-05-01T10:00:00Z")) << "filed at sort_at, not created_at";
+    EXPECT_EQ(row.author_name, "did:plc:x.test") << "an empty display name gives the handle";
+    EXPECT_EQ(row.parent, "at://p");
+    EXPECT_EQ(row.root, "at://t");
+    EXPECT_EQ(row.liked, "at://like");
+    EXPECT_EQ(row.cid, "cid-at://r");
+    EXPECT_TRUE(row.stats.has_value());
+
+    auto m = direct("m", "C", "did:plc:x", "yo", "2024-05-01T10:00:00Z");
+    m.reply_id = "at://p";
+    const ChatRow message_row = ChatRow::from(m);
+    EXPECT_FALSE(message_row.is_reply()) << "direct messages are never replies";
+    EXPECT_FALSE(message_row.author_name.has_value());
+    EXPECT_FALSE(message_row.stats.has_value());
+}
+
+}  // namespace
+}  // namespace quev_core::chat
