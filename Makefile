@@ -8,7 +8,7 @@ TEST_DIR  := build/test
 RUN_DIR   := build/release
 BENCH_DIR := build/release
 
-.PHONY: all setup run test bench build-test build-release
+.PHONY: all setup run test bench build-test build-release fuzz
 
 all: build-release
 
@@ -37,3 +37,16 @@ test: build-test
 
 bench: build-release
 	$(BENCH_DIR)/bench/quev_bench $(BENCH_ARGS)
+
+# Each fuzz target for FUZZ_SECONDS under libFuzzer (clang), or only those in
+# FUZZ_TARGETS (session_file xrpc_json lexicon region syntax).
+FUZZ_DIR     := build/fuzz
+FUZZ_SECONDS ?= 60
+fuzz:
+	scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# The client against a seeded local network with a chat service; prints the account to sign on
+# with. DEMO_ARGS=--no-client starts only the world. See tools/demo/demo.sh.
+.PHONY: demo
+demo:
+	tools/demo/demo.sh $(DEMO_ARGS)

@@ -39,6 +39,7 @@ Network load() {
         throw std::runtime_error(fmt::format("{} is missing or broken: is the local network running?", path));
     }
     return Network{
+        .plc_url = field(*info, {"plc", "url"}),
         .pds_url = field(*info, {"pds", "url"}),
         .pds_did = field(*info, {"pds", "did"}),
         .jwt_secret = field(*info, {"pds", "jwtSecret"}),

@@ -18,6 +18,7 @@
 namespace devnet {
 
 struct Network {
+    std::string plc_url;  // the PLC directory that holds the accounts' DID documents
     std::string pds_url;
     std::string pds_did;
     std::string jwt_secret;  // the PDS's token key: lets a test mint an expired token

@@ -37,8 +37,10 @@ bj::object subject_of(const Written& record) {
 
 NetworkTest::NetworkTest()
     : config_home(make_temp_dir()),
+      chat_service(devnet::Network::get().plc_url),
       service_url_("QUEV_SERVICE_URL", devnet::settings().service_url.c_str()),
       moderation_did_("QUEV_MODERATION_SERVICE_DID", devnet::settings().moderation_service_did.c_str()),
+      chat_did_("QUEV_CHAT_SERVICE_DID", chat_service.did().c_str()),
       xdg_("XDG_CONFIG_HOME", config_home.c_str()) {}
 
 NetworkTest::~NetworkTest() { fs::remove_all(config_home); }

@@ -1,10 +1,13 @@
 #pragma once
 // The service client against the local network: clients made as the program
 // makes them (settings from the environment, a configuration directory of the
-// test's own), accounts of each test's own, and the records a test writes
-// through the protocol layer to set the scene.
+// test's own), accounts of each test's own, a chat service of the test's own
+// behind the PDS's proxy, and the records a test writes through the protocol
+// layer to set the scene.
 
 #include "devnet.hpp"
+
+#include <fake_service/proxied_chat.hpp>
 
 #include "../quev_client/support.hpp"
 
@@ -96,10 +99,15 @@ protected:
     std::vector<logging::CaptureSink::Record> lines_at_least(logging::Level level);
 
     std::filesystem::path config_home;  // the client's XDG_CONFIG_HOME, removed afterwards
+    // The chat service the clients' QUEV_CHAT_SERVICE_DID names, so that no
+    // chat call is proxied off this machine; without conversations until the
+    // test adds some.
+    fake_service::ProxiedChat chat_service;
 
 private:
     testing::ScopedEnv service_url_;
     testing::ScopedEnv moderation_did_;
+    testing::ScopedEnv chat_did_;
     testing::ScopedEnv xdg_;
 
 protected:

@@ -42,6 +42,27 @@ const network = await TestNetwork.create({
 })
 mockMailer(network.pds)
 
+// A did:web names the host its document is read from. The services read documents of this machine
+// only (the proxied chat service is did:web:localhost%3A<port>); one of another host, such as the
+// real chat service a client names by default, does not resolve, and the attempt is logged where
+// the loopback guard logs, so that a run which names a service outside shows it.
+const egressLog = process.env.DEVNET_EGRESS_LOG
+const loopbackHost = (host) => host === 'localhost' || /^127\.\d+\.\d+\.\d+$/.test(host)
+const confineDidWeb = (idResolver) => {
+  const web = idResolver?.did?.methods?.get('web')
+  if (!web) throw new Error('the services resolve did:web in a way this script does not know')
+  const resolve = web.resolveNoCheck.bind(web)
+  web.resolveNoCheck = async (did) => {
+    const host = decodeURIComponent(did.split(':')[2] ?? '').replace(/:\d+$/, '').toLowerCase()
+    if (loopbackHost(host)) return resolve(did)
+    const line = `${new Date().toISOString()} REFUSED to resolve ${did} (not on this machine)\n`
+    if (egressLog) fs.appendFileSync(egressLog, line)
+    return null
+  }
+}
+for (const service of [network.pds, network.bsky, network.ozone]) confineDidWeb(service.ctx.idResolver)
+confineDidWeb(network.bsky.dataplane?.idResolver ?? network.bsky.ctx.idResolver)
+
 const control = http.createServer((req, res) => {
   if (req.method !== 'POST' || req.url !== '/process-all') {
     res.writeHead(404).end()
