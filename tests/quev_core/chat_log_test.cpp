@@ -23,11 +23,11 @@ SharedBuddiesCell followed() {
 }
 
 // Files posts as the window does, then names the display entries by post text.
-std::vector<std::vector<std::string>> threads(const std::vector<PostSpec>& posts) {
+std::vector<std::vector<std::string>> threads(const std::vector<PostSeed>& posts) {
     Log log(ChatKind::list("L"), std::string(me), followed());
     std::map<RowId, std::string> names;
-    for (const auto& spec : posts) {
-        ChatRow row = ChatRow::from(post("L", spec));
+    for (const auto& seed : posts) {
+        ChatRow row = ChatRow::from(post("L", seed));
         row.row_id = log.next_row_id(row.id);
         row.account = std::string(me);
         names[row.row_id] = row.text;
@@ -46,7 +46,7 @@ TEST(ChatLog, ThreadsRepliesUnderThePostsTheyAnswer) {
     const std::string f(friend_did), m(me), s(stranger);
     struct Case {
         std::string name;
-        std::vector<PostSpec> posts;  // in arrival order
+        std::vector<PostSeed> posts;  // in arrival order
         std::vector<std::vector<std::string>> entries;  // newest first
     };
     const std::vector<Case> cases = {

@@ -41,7 +41,7 @@ inline bluesky::ChatMessage direct(std::string id, std::string chat, std::string
     return m;
 }
 
-struct PostSpec {
+struct PostSeed {
     std::string uri;
     std::string author;  // DID; the handle is the DID with ".test"
     std::string text;
@@ -50,17 +50,17 @@ struct PostSpec {
     std::optional<std::string> root{};
 };
 
-inline bluesky::FeedMessage post(std::string list, const PostSpec& spec) {
+inline bluesky::FeedMessage post(std::string list, const PostSeed& seed) {
     bluesky::FeedMessage m;
-    m.id = spec.uri;
-    m.cid = "cid-" + spec.uri;
+    m.id = seed.uri;
+    m.cid = "cid-" + seed.uri;
     m.list_id = std::move(list);
-    m.sort_at = at(spec.time);
+    m.sort_at = at(seed.time);
     m.created_at = m.sort_at;
-    m.text = spec.text;
-    m.user = user(spec.author, spec.author + ".test");
+    m.text = seed.text;
+    m.user = user(seed.author, seed.author + ".test");
     m.stats = {.likes = 3, .quotes = 1, .replies = 2, .reposts = 4};
-    if (spec.parent || spec.root) m.reply_to = bluesky::FeedMessageReply{spec.root.value_or(""), spec.parent.value_or("")};
+    if (seed.parent || seed.root) m.reply_to = bluesky::FeedMessageReply{seed.root.value_or(""), seed.parent.value_or("")};
     return m;
 }
 

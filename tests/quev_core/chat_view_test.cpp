@@ -42,7 +42,7 @@ struct Screen {
         harness.rebuild();
         return ran;
     }
-    Ran add(const PostSpec& spec) { return send(client(result::NewListMessage{post(kind.id, spec)})); }
+    Ran add(const PostSeed& seed) { return send(client(result::NewListMessage{post(kind.id, seed)})); }
     Ran select(RowId row) { return send(app::Chat{kind, message::SelectRow{row}}); }
 
     // The absolute bounds of the node at `path` (child indices from the root).

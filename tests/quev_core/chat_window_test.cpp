@@ -27,7 +27,7 @@ struct Fixture {
     }
     Ran send(AppMessage m) { return Probe::run(window.update(std::move(m)), {kind.cmp_key()}); }
     Ran chat(chat::Message m) { return send(app::Chat{kind, std::move(m)}); }
-    Ran add(const PostSpec& spec) { return send(client(result::NewListMessage{post(kind.id, spec)})); }
+    Ran add(const PostSeed& seed) { return send(client(result::NewListMessage{post(kind.id, seed)})); }
 
     ChatKind kind;
     ui::window::Id id = ui::window::Id::unique();
