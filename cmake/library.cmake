@@ -37,6 +37,6 @@ function(quev_test_suite name)
     set(ARG_LABEL ${name})
   endif()
   gtest_discover_tests(${name}_tests
-    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

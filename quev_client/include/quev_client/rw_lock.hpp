@@ -3,7 +3,7 @@
 // granted in the order asked (a waiting writer holds back later readers, so
 // writers are not starved). A guard releases its hold when destroyed.
 
-#include <quev_client/wakeup.hpp>
+#include <atproto/async.hpp>
 
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -77,7 +77,7 @@ private:
     boost::asio::awaitable<void> acquire(bool writer) {
         return boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void()>(
             [this, writer](auto handler) {
-                auto done = detail::post_back(std::move(handler));
+                auto done = atproto::post_back(std::move(handler));
                 std::unique_lock lock(mutex_);
                 const bool free = waiters_.empty() && !writer_ && (writer ? readers_ == 0 : true);
                 if (free) {

@@ -3,12 +3,10 @@
 // A signal raised while nobody waits is kept, so a wake is never lost between
 // a waiter's last look at its sources and its wait.
 
-#include <boost/asio/associated_executor.hpp>
+#include <atproto/async.hpp>
+
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/execution/outstanding_work.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/asio/prefer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <functional>
@@ -16,24 +14,6 @@
 #include <utility>
 
 namespace quev_client {
-
-namespace detail {
-// A completion handler as a callable that may run once from any thread; the
-// handler then runs on its own executor, which counts as busy until then.
-template <typename Handler>
-std::move_only_function<void()> post_back(Handler handler) {
-    auto work = boost::asio::prefer(boost::asio::get_associated_executor(handler),
-                                    boost::asio::execution::outstanding_work.tracked);
-    return [handler = std::move(handler), work = std::move(work)]() mutable {
-        // The busy mark travels with the handler and ends on the handler's own
-        // thread: dropped here, it could outlive its io_context.
-        auto target = boost::asio::prefer(work, boost::asio::execution::outstanding_work.untracked);
-        boost::asio::post(target, [handler = std::move(handler), work = std::move(work)]() mutable {
-            std::move(handler)();
-        });
-    };
-}
-}  // namespace detail
 
 class Wakeup {
 public:
@@ -54,7 +34,7 @@ public:
     boost::asio::awaitable<void> wait() {
         return boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void()>(
             [this](auto handler) {
-                auto done = detail::post_back(std::move(handler));
+                auto done = atproto::post_back(std::move(handler));
                 std::unique_lock lock(mutex_);
                 if (std::exchange(pending_, false)) {
                     lock.unlock();
