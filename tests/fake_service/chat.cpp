@@ -7,9 +7,11 @@
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 
+#include <fmt/chrono.h>
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace fake_service {
 
@@ -154,7 +156,9 @@ const ChatMessageEntry& Chat::append_locked(Convo& convo, const std::string& sen
     for (const auto& member : convo.members) {
         if (member != sender) convo.unread_of[member] = convo.unread_for(member) + 1;
     }
-    convo.messages.push_back({fmt::format("msg-sent-{}", ++serial_), sender, text, "2024-06-01T12:00:00.000Z"});
+    // Stamped with the time it was sent, as the service does: a sent message is the newest.
+    const auto now = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
+    convo.messages.push_back({fmt::format("msg-sent-{}", ++serial_), sender, text, fmt::format("{:%FT%T}.000Z", now)});
     return convo.messages.back();
 }
 

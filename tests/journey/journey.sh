@@ -4,8 +4,8 @@
 #   sign on by typing into the Sign On window; the Buddy List shows the seeded groups; a feed
 #   window and a conversation window open on double-clicks; a post and a message are sent with
 #   Enter and show in their logs (and reach the service); a selected post is liked and its like
-#   icon turns red; the program, started again, resumes the session straight to the Buddy List;
-#   logging out through the confirm brings back the Sign On window.
+#   icon turns red; logging out through the confirm brings back the Sign On window; signed on
+#   again and ended, the program started anew resumes the session straight to the Buddy List.
 # Every step leaves a screenshot in <out-dir>; the program's log is <out-dir>/quev-*.log.
 # Usage: journey.sh <network state dir> <quev> <demo_chat_service> <out-dir>
 set -euo pipefail
@@ -13,8 +13,8 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 HARNESS=$HERE/../integration
 . "$HARNESS/common.sh"
 . "$HERE/lib.sh"
-STATE=${1:?usage: journey.sh <network state dir> <quev> <demo_chat_service> <out-dir>}
-QUEV=${2:?} CHAT_BIN=${3:?}
+STATE=$(cd "${1:?usage: journey.sh <network state dir> <quev> <demo_chat_service> <out-dir>}" && pwd)
+QUEV=$(realpath "${2:?}") CHAT_BIN=$(realpath "${3:?}")
 OUT=$(mkdir -p "${4:?}" && cd "$4" && pwd)
 [ -f "$STATE/network.json" ] || fail "$STATE/network.json is missing: the local network is not running"
 WORK=$(mktemp -d)
@@ -71,51 +71,76 @@ step "signing on as $HANDLE"
 start_quev "$OUT/quev-1.log"
 sign_on=$(window "Sign On")
 place "$sign_on" 0 0
-sleep 1
-shot "$sign_on" "$OUT/01-sign-on.png"
 # The screen name field has the focus when the window opens; Tab moves to the password.
-type_text "$sign_on" "$HANDLE"
-key "$sign_on" Tab
-type_text "$sign_on" "$PASSWORD"
+sign_on_as_user() { # Sign On window
+  type_text "$1" "$HANDLE"
+  key "$1" Tab
+  type_text "$1" "$PASSWORD"
+}
+settled "$sign_on" "$OUT/01-sign-on.png" 0 0 210 190 || fail "the Sign On window never settled"
+sign_on_as_user "$sign_on"
+shot "$sign_on" "$OUT/01-sign-on-typed.png"
 key "$sign_on" Return
 
 # --- the Buddy List --------------------------------------------------------------------------------
-buddies=$(window "Buddy List")
-eventually no_window "Sign On" || fail "the Sign On window stayed open after signing on"
-place "$buddies" 0 0
-# The list is inside the tab's sunken frame, left of the scroll bar (logical pixels).
+# The list is inside the tab's sunken frame, left of the scroll bar (logical pixels). A group's
+# header starts with its chevron at the frame's left edge; its rows are indented under it.
 LIST_X=15 LIST_Y=58 LIST_W=133 LIST_H=340
-# Groups, top to bottom: Feeds with Mutuals, Chats with the two conversations, Buddies with those
-# online, Offline (closed): at least nine lines once every answer is in.
-buddy_lines() { shot "$buddies" "$WORK/buddies.png"; text_lines "$WORK/buddies.png" $LIST_X $LIST_Y $LIST_W $LIST_H; }
-enough_buddy_lines() { [ "$(buddy_lines | wc -l)" -ge "$1" ]; }
-if ! eventually enough_buddy_lines 9; then
-  shot "$buddies" "$OUT/02-buddy-list.png"
-  fail "the Buddy List shows $(buddy_lines | wc -l) lines, not the seeded groups (Feeds, Chats, Buddies, Offline)"
+# The lines of the list: "H y" for a header and "R y" for a row, top to bottom.
+buddy_lines() { # Buddy List window, file
+  shot "$1" "$2"
+  text_lines_left "$2" $LIST_X $LIST_Y $LIST_W $LIST_H | awk '{ print ($2 < 28 ? "H" : "R"), $1 }'
+}
+# The seeded groups as the list shows them: Feeds with Mutuals; Chats with the two
+# conversations; Buddies with those online (none, or Alex once the conversation with Alex showed
+# a message of the last 15 minutes); Offline, closed. Sets LINES_Y (each line's y).
+seeded_groups() { # Buddy List window, file
+  local shape
+  mapfile -t lines < <(buddy_lines "$1" "$2")
+  shape=$(printf '%s' "${lines[*]%% *}" | tr -d ' ')
+  LINES_Y=("${lines[@]#* }")
+  [[ $shape =~ ^HRHRRHR?H$ ]]
+}
+buddies=$(window "Buddy List")
+place "$buddies" 0 0
+eventually no_window "Sign On" || fail "the Sign On window stayed open after signing on"
+if ! eventually seeded_groups "$buddies" "$OUT/02-buddy-list.png"; then
+  fail "the Buddy List does not show the seeded groups (header H, row R): $(buddy_lines "$buddies" "$WORK/b.png" | tr '\n' ' ')"
 fi
-sleep 2  # the last answers
-shot "$buddies" "$OUT/02-buddy-list.png"
-mapfile -t lines < <(text_lines "$OUT/02-buddy-list.png" $LIST_X $LIST_Y $LIST_W $LIST_H)
-step "the Buddy List shows ${#lines[@]} lines at y = ${lines[*]}"
-# Feeds, Mutuals, Chats, the conversation with Alex (the newest), the one with Sam, Buddies and
-# the buddies online, Offline (closed).
-MUTUALS_Y=${lines[1]} ALEX_CHAT_Y=${lines[3]}
+step "the Buddy List shows lines at y = ${LINES_Y[*]}"
+MUTUALS_Y=${LINES_Y[1]} ALEX_CHAT_Y=${LINES_Y[3]}
+# Opened by its chevron, Offline shows the buddies that Buddies does not: the four followed.
+click_at "$buddies" 19 "${LINES_Y[-1]}"
+all_buddies() {
+  local shape
+  settled "$buddies" "$OUT/02-buddy-list.png" $LIST_X $LIST_Y $LIST_W $LIST_H || return 1
+  shape=$(buddy_lines "$buddies" "$OUT/02-buddy-list.png" | cut -d' ' -f1 | tr -d '\n')
+  [[ $shape =~ ^HRHRRH(R*)H(R*)$ ]] && [ $((${#BASH_REMATCH[1]} + ${#BASH_REMATCH[2]})) -eq 4 ]
+}
+eventually all_buddies ||
+  fail "the Buddy List does not show the four buddies: $(buddy_lines "$buddies" "$WORK/b.png" | tr '\n' ' ')"
 
 # --- a feed window: a post with Enter, a like --------------------------------------------------------
+# In a 300 x 300 chat window: the log's box, the like button's icon and the editor.
+LOG_X=8 LOG_Y=34 LOG_W=270 LOG_H=138
+LIKE_X=8 LIKE_Y=179 LIKE_W=12 LIKE_H=12
+EDITOR_X=150 EDITOR_Y=230
+# Author names are red for the user's own posts and messages, blue for everyone else's.
+OWN='#FF0000' OTHERS='#0000FF'
+names() { colour_lines "$1" $LOG_X $LOG_Y $LOG_W $LOG_H "$2"; }
+names_count() { names "$1" "$2" | wc -l; }
+log_shows() { # window file own-names other-names: at least that many of each, and settled
+  settled "$1" "$2" $LOG_X $LOG_Y $LOG_W $LOG_H && [ "$(names_count "$2" $OWN)" -ge "$3" ] &&
+    [ "$(names_count "$2" $OTHERS)" -ge "$4" ]
+}
+
 step "opening the Mutuals feed"
 click_at "$buddies" 50 "$MUTUALS_Y" 2
 feed=$(window "Mutuals Feed")
 place "$feed" 190 0
-# The log's box, the like button's icon and the editor (logical pixels in the 300 x 300 window).
-LOG_X=8 LOG_Y=34 LOG_W=270 LOG_H=138
-LIKE_X=8 LIKE_Y=179 LIKE_W=12 LIKE_H=12
-EDITOR_X=150 EDITOR_Y=230
-log_lines() { shot "$1" "$WORK/log.png"; text_lines "$WORK/log.png" $LOG_X $LOG_Y $LOG_W $LOG_H | wc -l; }
-log_has_lines() { [ "$(log_lines "$1")" -ge "$2" ]; }
-eventually log_has_lines "$feed" 1 || fail "the Mutuals feed shows no posts"
-sleep 1
-shot "$feed" "$OUT/03-feed.png"
-before=$(log_lines "$feed")
+# The seeded posts of the user and of the two mutuals.
+eventually log_shows "$feed" "$OUT/03-feed.png" 1 1 || fail "the Mutuals feed shows no posts"
+own_before=$(names_count "$OUT/03-feed.png" $OWN)
 
 step "posting from the feed window"
 click_at "$feed" $EDITOR_X $EDITOR_Y
@@ -123,60 +148,77 @@ type_text "$feed" "Posted from the journey $suffix"
 shot "$feed" "$OUT/04-feed-typing.png"
 key "$feed" Return
 eventually own_post_says "Posted from the journey $suffix" || fail "the post did not reach the service"
-eventually log_has_lines "$feed" $((before + 1)) || fail "the post did not show in the feed window's log"
-shot "$feed" "$OUT/05-feed-posted.png"
+# The window asks for its feed anew when the post is made, and every 30 s.
+eventually log_shows "$feed" "$OUT/05-feed-posted.png" $((own_before + 1)) 1 ||
+  fail "the post did not show in the feed window's log"
 
-step "liking the first post"
-click_at "$feed" 40 "$(shot "$feed" "$WORK/log.png"; text_lines "$WORK/log.png" $LOG_X $LOG_Y $LOG_W $LOG_H | head -n1)"
-shot "$feed" "$OUT/06-feed-selected.png"
-[ "$(pixels_of "$OUT/06-feed-selected.png" $LIKE_X $LIKE_Y $LIKE_W $LIKE_H '#FF0000')" -eq 0 ] ||
+step "liking a post"
+first_other=$(names "$OUT/05-feed-posted.png" $OTHERS | head -n1)
+click_at "$feed" 40 "$first_other"
+# Selected: the status row gives its counts, and the like button is enabled and black.
+selected() { shot "$feed" "$OUT/06-feed-selected.png" && [ "$(pixels_of "$OUT/06-feed-selected.png" $LIKE_X $LIKE_Y $LIKE_W $LIKE_H '#000000')" -gt 10 ]; }
+eventually selected || fail "selecting a post did not enable the like button"
+[ "$(pixels_of "$OUT/06-feed-selected.png" $LIKE_X $LIKE_Y $LIKE_W $LIKE_H "$OWN")" -eq 0 ] ||
   fail "the like icon is red before the like"
 click_at "$feed" $((LIKE_X + 6)) $((LIKE_Y + 6))
-like_red() { shot "$feed" "$OUT/07-feed-liked.png" && [ "$(pixels_of "$OUT/07-feed-liked.png" $LIKE_X $LIKE_Y $LIKE_W $LIKE_H '#FF0000')" -gt 10 ]; }
+like_red() { shot "$feed" "$OUT/07-feed-liked.png" && [ "$(pixels_of "$OUT/07-feed-liked.png" $LIKE_X $LIKE_Y $LIKE_W $LIKE_H "$OWN")" -gt 10 ]; }
 eventually like_red || fail "the like icon did not turn red"
 
 # --- a conversation: a message with Enter ---------------------------------------------------------
 step "opening the conversation with $ALEX"
 click_at "$buddies" 50 "$ALEX_CHAT_Y" 2
 convo=$(window "$ALEX's Chat")
-place "$convo" 190 310
-eventually log_has_lines "$convo" 4 || fail "the conversation shows fewer than its four messages"
-shot "$convo" "$OUT/08-conversation.png"
-before=$(log_lines "$convo")
+place "$convo" 190 300
+# Four messages: three of Alex's and one of the user's.
+eventually log_shows "$convo" "$OUT/08-conversation.png" 1 1 || fail "the conversation shows no messages"
+own_before=$(names_count "$OUT/08-conversation.png" $OWN)
 click_at "$convo" $EDITOR_X $EDITOR_Y
 type_text "$convo" "Sent from the journey $suffix"
 key "$convo" Return
 eventually chat_message_says demo-convo-alex "Sent from the journey $suffix" ||
   fail "the message did not reach the chat service"
-eventually log_has_lines "$convo" $((before + 1)) || fail "the message did not show in the conversation's log"
-shot "$convo" "$OUT/09-conversation-sent.png"
-xdotool windowmove "$feed" 0 0 >/dev/null 2>&1 || true
-import -window root "$OUT/10-desktop.png"
-
-# --- started again, the session resumes -------------------------------------------------------------
-step "ending the program and starting it again"
-stop_quev
-start_quev "$OUT/quev-2.log"
-buddies=$(window "Buddy List")
-has_window "Sign On" && fail "the Sign On window opened although the session was stored"
-place "$buddies" 0 0
-eventually enough_buddy_lines 9 || fail "the resumed Buddy List shows $(buddy_lines | wc -l) lines"
-shot "$buddies" "$OUT/11-resumed.png"
+# The newest message is the log's last line.
+sent_last() {
+  log_shows "$convo" "$OUT/09-conversation-sent.png" $((own_before + 1)) 1 &&
+    [ "$(names "$OUT/09-conversation-sent.png" $OWN | tail -n1)" -gt "$(names "$OUT/09-conversation-sent.png" $OTHERS | tail -n1)" ]
+}
+eventually sent_last || fail "the message did not show as the last line of the conversation's log"
+import -window root -crop 980x1200+0+0 "$OUT/10-desktop.png"
 
 # --- log out --------------------------------------------------------------------------------------
 step "logging out"
+# The log-out button at the right end of the bottom bar.
 click_at "$buddies" 166 437
 confirm=$(window "Log out?")
 place "$confirm" 200 100
-sleep 0.5
-shot "$confirm" "$OUT/12-log-out-confirm.png"
-click_at "$confirm" 134 70
+settled "$confirm" "$OUT/11-log-out-confirm.png" 0 0 250 89 || fail "the confirm window never settled"
+click_at "$confirm" 128 68
 sign_on=$(window "Sign On")
-eventually no_window "Buddy List" || fail "the Buddy List stayed open after logging out"
+for title in "Buddy List" "Mutuals Feed" "$ALEX's Chat" "Log out?"; do
+  eventually no_window "$title" || fail "the window \"$title\" stayed open after logging out"
+done
 place "$sign_on" 0 0
-sleep 0.5
-shot "$sign_on" "$OUT/13-signed-off.png"
-click_at "$sign_on" 196 13
-wait_quev_end || fail "closing the Sign On window did not end the program"
+settled "$sign_on" "$OUT/12-signed-off.png" 0 0 210 190 || fail "the Sign On window never settled"
+
+step "signing on again, and ending the program"
+sign_on_as_user "$sign_on"
+key "$sign_on" Return
+buddies=$(window "Buddy List")
+place "$buddies" 0 0
+eventually seeded_groups "$buddies" "$OUT/13-signed-on-again.png" || fail "the Buddy List is not back after signing on again"
+# The close box at the right end of the title bar; the last window closed ends the program.
+click_at "$buddies" 166 12
+wait_quev_end || fail "closing the Buddy List did not end the program"
+[ "$QUEV_STATUS" -eq 0 ] || fail "the program ended with status $QUEV_STATUS"
+
+# --- started again, the session resumes -------------------------------------------------------------
+step "starting the program again"
+start_quev "$OUT/quev-2.log"
+buddies=$(window "Buddy List")
+place "$buddies" 0 0
+eventually no_window "Sign On" || fail "the Sign On window stayed open although the session was stored"
+eventually seeded_groups "$buddies" "$OUT/14-resumed.png" || fail "the resumed Buddy List does not show the seeded groups"
+click_at "$buddies" 166 12
+wait_quev_end || fail "closing the Buddy List did not end the program"
 [ "$QUEV_STATUS" -eq 0 ] || fail "the program ended with status $QUEV_STATUS"
 step "passed; screenshots in $OUT"

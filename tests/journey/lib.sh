@@ -14,14 +14,15 @@ fail() {
 }
 step() { echo "journey: $*" >&2; }
 
-# Runs until the first of its arguments holds, looking again every 0.2 s, at most $PATIENCE s.
+# Runs until the first of its arguments holds, looking again every 0.2 s, at most $PATIENCE s
+# (a last look once they are up).
 eventually() {
-  local i
-  for ((i = 0; i < PATIENCE * 5; i++)); do
+  local deadline=$((SECONDS + PATIENCE))
+  while ((SECONDS < deadline)); do
     "$@" && return 0
     sleep 0.2
   done
-  return 1
+  "$@"
 }
 
 # --- a display and a session bus of the journey's own ---------------------------------------------
@@ -71,7 +72,7 @@ start_quev() {
   QUEV_PID=$!
 }
 
-quev_running() { kill -0 "$QUEV_PID" 2>/dev/null; }
+quev_running() { [ -n "${QUEV_PID:-}" ] && kill -0 "$QUEV_PID" 2>/dev/null; }
 
 # Waits up to $PATIENCE s for the program to end; its status in QUEV_STATUS.
 wait_quev_end() {
@@ -134,22 +135,44 @@ shot() { # window file
   import -window "$1" "$2" 2>/dev/null || fail "could not take a screenshot of window $1"
 }
 
+# Takes screenshots of a window into $2 until the box x, y, w, h (logical) of two in a row, half a
+# second apart, are the same: what the window shows there has settled (a caret elsewhere may still
+# blink). At most $PATIENCE s.
+settled() { # window file x y w h
+  local deadline=$((SECONDS + PATIENCE)) previous= current
+  while ((SECONDS < deadline)); do
+    shot "$1" "$2"
+    current=$(convert "$2" -crop "$(($5 * SCALE))x$(($6 * SCALE))+$(($3 * SCALE))+$(($4 * SCALE))" +repage rgb:- | md5sum)
+    [ "$current" = "$previous" ] && return 0
+    previous=$current
+    sleep 0.5
+  done
+  return 1
+}
+
 # --- what a screenshot shows ----------------------------------------------------------------------
-# The vertical centres (logical pixels, from the top of the image) of the lines of dark text in
-# the box x, y, w, h (logical) of an image: rows that hold a pixel darker than mid-grey, gathered
-# into runs. Prints one centre a line.
-text_lines() { # image x y w h
+# The lines of text in the box x, y, w, h (logical) of an image: runs of rows that hold a pixel
+# darker than a light grey (black, blue, red and the #808080 of an offline buddy count, the
+# #C0C0C0 face and the selection's yellow do not). Prints "centre left" a line, logical: the
+# line's vertical centre and the left end of its leftmost dark pixel, both from the image's top
+# left. Tells a group's header (its chevron at the left edge) from the rows indented under it.
+text_lines_left() { # image x y w h
   local x=$(($2 * SCALE)) y=$(($3 * SCALE)) w=$(($4 * SCALE)) h=$(($5 * SCALE))
-  convert "$1" -crop "${w}x${h}+${x}+${y}" +repage -colorspace gray -threshold 50% -negate \
-    -scale "1x${h}!" -depth 8 txt:- 2>/dev/null |
-    awk -F'[,:() ]+' -v top="$y" -v scale="$SCALE" '
-      function line(from, to) { printf "%d\n", (top + (from + to) / 2) / scale }
-      BEGIN { start = -1 }
+  convert "$1" -crop "${w}x${h}+${x}+${y}" +repage -colorspace gray -threshold 60% -negate \
+    -depth 8 txt:- 2>/dev/null |
+    awk -F'[,:() ]+' -v top="$y" -v left="$x" -v rows="$h" -v scale="$SCALE" '
+      function line(from, to, at) { printf "%d %d\n", (top + (from + to) / 2) / scale, (left + at) / scale }
       /^#/ { next }
-      { row = $2; dark = ($3 + 0 > 0)
-        if (dark && start < 0) start = row
-        if (!dark && start >= 0) { line(start, row - 1); start = -1 } }
-      END { if (start >= 0) line(start, row) }'
+      $3 + 0 > 0 { if (!($2 in min) || $1 < min[$2]) min[$2] = $1 }
+      END {
+        start = -1
+        for (row = 0; row <= rows; row++) {
+          dark = (row < rows) && (row in min)
+          if (dark && start < 0) { start = row; at = min[row] }
+          if (dark && min[row] < at) at = min[row]
+          if (!dark && start >= 0) { line(start, row - 1, at); start = -1 }
+        }
+      }'
 }
 
 # How many pixels of exactly the colour $6 (#RRGGBB) lie in the box x, y, w, h (logical).
@@ -157,4 +180,21 @@ pixels_of() { # image x y w h colour
   local x=$(($2 * SCALE)) y=$(($3 * SCALE)) w=$(($4 * SCALE)) h=$(($5 * SCALE))
   convert "$1" -crop "${w}x${h}+${x}+${y}" +repage -fill black +opaque "$6" -fill white -opaque "$6" \
     -format '%[fx:round(mean*w*h)]' info: 2>/dev/null
+}
+
+# The vertical centres (logical) of the runs of rows that hold a pixel of exactly the colour $6
+# (#RRGGBB) in the box x, y, w, h (logical) of an image: in a chat log, the author names drawn in
+# that colour, one a line.
+colour_lines() { # image x y w h colour
+  local x=$(($2 * SCALE)) y=$(($3 * SCALE)) w=$(($4 * SCALE)) h=$(($5 * SCALE))
+  convert "$1" -crop "${w}x${h}+${x}+${y}" +repage -fill black +opaque "$6" -fill white -opaque "$6" \
+    -colorspace gray -scale "1x${h}!" -depth 8 txt:- 2>/dev/null |
+    awk -F'[,:() ]+' -v top="$y" -v scale="$SCALE" '
+      function line(from, to) { printf "%d\n", (top + (from + to) / 2) / scale }
+      BEGIN { start = -1 }
+      /^#/ { next }
+      { row = $2; hit = ($3 + 0 > 0)
+        if (hit && start < 0) start = row
+        if (!hit && start >= 0) { line(start, row - 1); start = -1 } }
+      END { if (start >= 0) line(start, row) }'
 }
