@@ -28,15 +28,19 @@ build-release: setup $(RUN_DIR)/build.ninja
 	cmake --build $(RUN_DIR) -j $(JOBS)
 
 run: build-release
-	$(RUN_DIR)/quev $(ARGS)
+	$(RUN_DIR)/src/bin/quev/quev $(ARGS)
 
 # Every test: unit, protocol (fake service on 127.0.0.1), window tests under
 # Xvfb, keychain tests against a real Secret Service in a private D-Bus session.
 test: build-test
 	scripts/run-tests.sh $(TEST_DIR) -j $(JOBS) $(CTEST_ARGS)
 
+# Every benchmark (3 interleaved repetitions), then each performance goal with
+# its figure, its anchor and whether it is met. BENCH_ARGS go to the benchmark
+# binary (e.g. --benchmark_filter=Chat); GOALS_ARGS to bench/goals.py
+# (e.g. --no-startup).
 bench: build-release
-	$(BENCH_DIR)/bench/quev_bench $(BENCH_ARGS)
+	bench/goals.py $(BENCH_DIR) $(GOALS_ARGS) -- $(BENCH_ARGS)
 
 # Each fuzz target for FUZZ_SECONDS under libFuzzer (clang), or only those in
 # FUZZ_TARGETS (session_file xrpc_json lexicon region syntax).

@@ -1,5 +1,7 @@
 // Decoding feed pages into typed views, beside a plain parse of the same
-// bytes: the typed decode (parse included) should stay above 300 MB/s.
+// bytes and the anchor of the goal: simdjson's DOM parse of the same bytes.
+// The typed decode (parse included) should reach at least 15 % of the
+// anchor's throughput, for 100-post and 5,000-post pages alike.
 
 #include <atproto/lexicon/feed.hpp>
 
@@ -7,6 +9,8 @@
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
+
+#include <simdjson.h>
 
 #include <fstream>
 #include <sstream>
@@ -71,6 +75,22 @@ void typed_decode(benchmark::State& state, const std::string& body) {
     state.counters["bytes"] = static_cast<double>(body.size());
 }
 
+// The anchor: a DOM of the whole document, parser reused as a server would.
+void simdjson_dom(benchmark::State& state, const std::string& body) {
+    const simdjson::padded_string padded(body);
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element doc;
+        if (parser.parse(padded).get(doc) != simdjson::SUCCESS) state.SkipWithError("simdjson parse failed");
+        benchmark::DoNotOptimize(doc);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+    state.counters["bytes"] = static_cast<double>(body.size());
+}
+
+void BM_AnchorSimdjsonDom_Timeline(benchmark::State& state) { simdjson_dom(state, timeline_page()); }
+void BM_AnchorSimdjsonDom_Page100(benchmark::State& state) { simdjson_dom(state, page_of_100()); }
+void BM_AnchorSimdjsonDom_Page5000(benchmark::State& state) { simdjson_dom(state, page_of_5000()); }
 void BM_PlainParse_Timeline(benchmark::State& state) { plain_parse(state, timeline_page()); }
 void BM_TypedDecode_Timeline(benchmark::State& state) { typed_decode(state, timeline_page()); }
 void BM_PlainParse_Page100(benchmark::State& state) { plain_parse(state, page_of_100()); }
@@ -80,6 +100,9 @@ void BM_TypedDecode_Page5000(benchmark::State& state) { typed_decode(state, page
 
 }  // namespace
 
+BENCHMARK(BM_AnchorSimdjsonDom_Timeline);
+BENCHMARK(BM_AnchorSimdjsonDom_Page100);
+BENCHMARK(BM_AnchorSimdjsonDom_Page5000);
 BENCHMARK(BM_PlainParse_Timeline);
 BENCHMARK(BM_TypedDecode_Timeline);
 BENCHMARK(BM_PlainParse_Page100);

@@ -17,6 +17,7 @@ packages=(
   xdg-utils
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  libsimdjson-dev  # benchmarks only: the anchor of the decode goal
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
   xdotool x11-utils imagemagick  # the real-program test types into the window and reads it back
   postgresql redis-server curl ca-certificates libssl-dev

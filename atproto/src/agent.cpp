@@ -91,7 +91,9 @@ struct Agent::Call {
     std::optional<std::string> proxy = {};
 };
 
-Agent::Agent(Config config, std::shared_ptr<http::Client> http) : http_(std::move(http)), config_(std::move(config)) {}
+Agent::Agent(Config config, std::shared_ptr<http::Client> http)
+    : http_(http ? Result<std::shared_ptr<http::Client>>(std::move(http)) : http::shared_client()),
+      config_(std::move(config)) {}
 
 Config Agent::config() const {
     std::lock_guard lock(mutex_);
@@ -168,7 +170,10 @@ boost::asio::awaitable<Result<bj::value>> Agent::send_once(const Call& call, std
         request.headers.emplace_back("Content-Type", "application/json");
         request.body = *call.body;
     }
-    auto response = co_await http_->send(std::move(request));
+    if (!http_) co_return std::unexpected(http_.error());
+    // Named: g++ 12 mishandles temporaries inside co_await expressions.
+    http::Client& transport = **http_;
+    auto response = co_await transport.send(std::move(request));
     if (!response) co_return std::unexpected(std::move(response.error()));
     co_return decode_answer(*response);
 }

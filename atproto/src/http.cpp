@@ -9,7 +9,7 @@
 #include <deque>
 #include <list>
 #include <mutex>
-#include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace atproto::http {
@@ -97,22 +97,18 @@ struct Client::Impl {
     std::list<std::unique_ptr<Transfer>> running;  // transport thread only
     std::thread thread;
 
-    explicit Impl(Timeouts t) : timeouts(t) {
-        global_init();
-        multi = curl_multi_init();
-        if (!multi) {
-            throw std::runtime_error("curl_multi_init failed");
-        }
+    Impl(Timeouts t, CURLM* m) : timeouts(t), multi(m) {
         // Like browsers: a few connections per host, reused; HTTP/2 multiplexes
         // on one. Also keeps thread-per-connection servers from starving.
         curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
-        thread = std::thread([this] { run(); });
     }
 
     ~Impl() {
-        stopping = true;
-        curl_multi_wakeup(multi);
-        thread.join();
+        if (thread.joinable()) {
+            stopping = true;
+            curl_multi_wakeup(multi);
+            thread.join();
+        }
         curl_multi_cleanup(multi);
     }
 
@@ -239,7 +235,20 @@ struct Client::Impl {
     }
 };
 
-Client::Client(Timeouts timeouts) : impl_(std::make_unique<Impl>(timeouts)) {}
+Result<std::unique_ptr<Client>> Client::create(Timeouts timeouts) {
+    global_init();
+    CURLM* multi = curl_multi_init();
+    if (!multi) return std::unexpected(Error::transport("no HTTP client: curl_multi_init failed"));
+    auto impl = std::make_unique<Impl>(timeouts, multi);
+    try {
+        impl->thread = std::thread([raw = impl.get()] { raw->run(); });
+    } catch (const std::system_error& e) {
+        return std::unexpected(Error::transport(fmt::format("no HTTP client: {}", e.what())));
+    }
+    return std::unique_ptr<Client>(new Client(std::move(impl)));
+}
+
+Client::Client(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Client::~Client() = default;
 
@@ -260,15 +269,15 @@ void Client::start(Request request, std::move_only_function<void(Result<Response
     curl_multi_wakeup(impl_->multi);
 }
 
-std::shared_ptr<Client> shared_client() {
+Result<std::shared_ptr<Client>> shared_client() {
     static std::mutex mutex;
     static std::weak_ptr<Client> weak;
     std::lock_guard lock(mutex);
-    auto client = weak.lock();
-    if (!client) {
-        client = std::make_shared<Client>();
-        weak = client;
-    }
+    if (auto client = weak.lock()) return client;
+    auto created = Client::create();
+    if (!created) return std::unexpected(std::move(created.error()));
+    std::shared_ptr<Client> client = std::move(*created);
+    weak = client;
     return client;
 }
 

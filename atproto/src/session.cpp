@@ -1,7 +1,6 @@
 #include <atproto/session.hpp>
 
 #include <atproto/json.hpp>
-#include <atproto/settings.hpp>
 #include <atproto/syntax.hpp>
 
 #include <fmt/format.h>

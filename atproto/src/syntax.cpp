@@ -120,6 +120,23 @@ bool is_valid_at_identifier(std::string_view text) { return syntax::check_at_ide
 bool is_valid_at_uri(std::string_view text) { return AtUri::parse(text).has_value(); }
 bool is_valid_cid(std::string_view text) { return Cid::parse(text).has_value(); }
 
+bool is_http_url(std::string_view text) {
+    std::string_view rest;
+    if (text.starts_with("https://")) {
+        rest = text.substr(8);
+    } else if (text.starts_with("http://")) {
+        rest = text.substr(7);
+    } else {
+        return false;
+    }
+    const std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
+    if (host.empty() || host.starts_with(':')) return false;
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return false;
+    }
+    return true;
+}
+
 Result<Did> Did::parse(std::string_view text) { return checked<Did>("DID", text, syntax::check_did); }
 Result<Handle> Handle::parse(std::string_view text) { return checked<Handle>("handle", text, syntax::check_handle); }
 Result<Nsid> Nsid::parse(std::string_view text) { return checked<Nsid>("NSID", text, syntax::check_nsid); }

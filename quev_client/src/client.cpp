@@ -6,7 +6,6 @@
 #include "bluesky/watch_sets.hpp"
 #include "session_file.hpp"
 
-#include <atproto/settings.hpp>
 #include <logging/log.hpp>
 
 #include <fmt/format.h>
@@ -24,6 +23,7 @@
 namespace quev_client {
 
 namespace fs = std::filesystem;
+using atproto::Error;
 using boost::asio::awaitable;
 
 namespace {
@@ -60,48 +60,50 @@ std::error_code make_private_dirs(const fs::path& dir) {
 
 // The session file's path, its directory made with its missing parents. The
 // directory holds tokens: it is the owner's alone, also when it was not.
-FileResult<fs::path> config_file(std::uint8_t config_id) {
+atproto::Result<fs::path> config_file(std::uint8_t config_id) {
     auto dir = config_dir();
     if (!dir) return std::unexpected(dir.error());
     const fs::path app_dir = *dir / "quevdesk";
     if (auto ec = make_private_dirs(app_dir)) {
-        return std::unexpected(fmt::format("create_dir_all({:?}) = {}", app_dir.string(), ec.message()));
+        return std::unexpected(Error::io(fmt::format("create_dir_all({:?}) = {}", app_dir.string(), ec.message())));
     }
     if (::chmod(app_dir.c_str(), 0700) != 0) {
-        return std::unexpected(fmt::format("set_permissions({:?}) = {}", app_dir.string(), std::strerror(errno)));
+        return std::unexpected(
+            Error::io(fmt::format("set_permissions({:?}) = {}", app_dir.string(), std::strerror(errno))));
     }
     return app_dir / config_file_name(config_id);
 }
 
 // Makes the file empty with mode 0600 unless it exists; an existing file is
 // left as it is, permissions included.
-FileResult<void> create_if_missing(const fs::path& path) {
+atproto::Result<void> create_if_missing(const fs::path& path) {
     std::error_code ec;
     const bool exists = fs::exists(path, ec);
-    if (ec) return std::unexpected(fmt::format("fs::try_exists({:?}) = {}", path.string(), ec.message()));
+    if (ec) return std::unexpected(Error::io(fmt::format("fs::try_exists({:?}) = {}", path.string(), ec.message())));
     if (exists) return {};
     // O_EXCL: a file that appeared since the check is not truncated.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (errno == EEXIST) return {};
-        return std::unexpected(fmt::format("create({:?}) = {}", path.string(), std::strerror(errno)));
+        return std::unexpected(Error::io(fmt::format("create({:?}) = {}", path.string(), std::strerror(errno))));
     }
     // The mode given to open is narrowed by the umask; the file must end up 0600 exactly.
     const int chmod_result = ::fchmod(fd, 0600);
     const int chmod_errno = errno;
     ::close(fd);
     if (chmod_result != 0) {
-        return std::unexpected(fmt::format("set_permissions({:?}) = {}", path.string(), std::strerror(chmod_errno)));
+        return std::unexpected(
+            Error::io(fmt::format("set_permissions({:?}) = {}", path.string(), std::strerror(chmod_errno))));
     }
     return {};
 }
 
 }  // namespace
 
-FileResult<fs::path> config_dir() {
+atproto::Result<fs::path> config_dir() {
     if (auto xdg = env("XDG_CONFIG_HOME"); xdg && fs::path(*xdg).is_absolute()) return fs::path(*xdg);
     if (auto home = env("HOME")) return fs::path(*home) / ".config";
-    return std::unexpected(std::string("no config dir"));
+    return std::unexpected(Error::io("no config dir"));
 }
 
 std::string config_file_name(std::uint8_t config_id) {
@@ -109,22 +111,12 @@ std::string config_file_name(std::uint8_t config_id) {
     return fmt::format("config.{}.json", config_id);
 }
 
-std::shared_ptr<atproto::Agent> default_agent() {
-    auto settings = atproto::Settings::from_environment();
-    if (!settings) {
-        // Only a malformed QUEV_SERVICE_URL (or another override) gets here.
-        logging::error(target, "{}", settings.error());
-        logging::fatal("failed to create bluesky client");
-    }
-    try {
-        return std::make_shared<atproto::Agent>(atproto::Config{.endpoint = settings->service_url});
-    } catch (...) {
-        logging::fatal("failed to create bluesky client");
-    }
+std::shared_ptr<atproto::Agent> default_agent(const Settings& settings) {
+    return std::make_shared<atproto::Agent>(atproto::Config{.endpoint = settings.service_url});
 }
 
-awaitable<FileResult<atproto::FileStore>> Client::new_filestore(std::uint8_t config_id) {
-    auto path = co_await spawn_blocking([config_id]() -> FileResult<fs::path> {
+awaitable<atproto::Result<atproto::FileStore>> Client::new_filestore(std::uint8_t config_id) {
+    auto path = co_await spawn_blocking([config_id]() -> atproto::Result<fs::path> {
         auto path = config_file(config_id);
         if (!path) return path;
         if (auto created = create_if_missing(*path); !created) return std::unexpected(created.error());
@@ -134,15 +126,15 @@ awaitable<FileResult<atproto::FileStore>> Client::new_filestore(std::uint8_t con
     co_return atproto::FileStore(std::move(*path));
 }
 
-awaitable<FileResult<void>> Client::remove_config(std::uint8_t config_id) {
-    co_return co_await spawn_blocking([config_id]() -> FileResult<void> {
+awaitable<atproto::Result<void>> Client::remove_config(std::uint8_t config_id) {
+    co_return co_await spawn_blocking([config_id]() -> atproto::Result<void> {
         auto path = config_file(config_id);
         if (!path) return std::unexpected(path.error());
         std::error_code ec;
         std::lock_guard lock(file_mutex());
         ++removals;
         fs::remove(*path, ec);  // false without an error when there is no file
-        if (ec) return std::unexpected(fmt::format("remove_file({:?}) = {}", path->string(), ec.message()));
+        if (ec) return std::unexpected(Error::io(fmt::format("remove_file({:?}) = {}", path->string(), ec.message())));
         return {};
     });
 }
@@ -150,14 +142,12 @@ awaitable<FileResult<void>> Client::remove_config(std::uint8_t config_id) {
 namespace {
 awaitable<void> save_session(std::uint8_t config_id, atproto::Config config, std::optional<std::uint64_t> since) {
     // Named, not a temporary: g++ 12 mishandles temporaries inside co_await expressions.
-    auto save = [config_id, config = std::move(config), since]() -> FileResult<void> {
+    auto save = [config_id, config = std::move(config), since]() -> atproto::Result<void> {
         auto path = config_file(config_id);
         if (!path) return std::unexpected(path.error());
         std::lock_guard lock(file_mutex());
         if (since && *since != removals) return {};  // logged out meanwhile
-        auto saved = atproto::FileStore(*path).save(config);
-        if (!saved) return std::unexpected(fmt::format("{}", saved.error()));
-        return {};
+        return atproto::FileStore(*path).save(config);
     };
     auto saved = co_await spawn_blocking(std::move(save));
     if (!saved) logging::error(target, "failed to save config = {}", saved.error());
@@ -183,7 +173,7 @@ void keep_session_saved(atproto::Agent& agent, std::optional<std::uint8_t> confi
     });
 }
 
-awaitable<std::shared_ptr<atproto::Agent>> Client::agent(std::uint8_t config_id) {
+awaitable<std::shared_ptr<atproto::Agent>> Client::agent(Settings settings, std::uint8_t config_id) {
     // One attempt that gives up at the first failure; the fallback is silent.
     auto resumed = [config_id]() -> awaitable<std::shared_ptr<atproto::Agent>> {
         auto store = co_await new_filestore(config_id);
@@ -206,7 +196,7 @@ awaitable<std::shared_ptr<atproto::Agent>> Client::agent(std::uint8_t config_id)
         co_return agent;
     };
     if (auto agent = co_await resumed()) co_return agent;
-    co_return default_agent();
+    co_return default_agent(settings);
 }
 
 namespace {

@@ -34,6 +34,17 @@ void detach(atproto::Agent& agent) {
     keep_session_saved(agent, std::nullopt);
     agent.set_on_session_ended(nullptr);
 }
+
+// Without the service's address no agent can be built: a fatal stop. Other
+// malformed values are the errors of the actions that use them.
+Settings environment_settings() {
+    auto settings = Settings::from_environment();
+    if (!settings) {
+        logging::error(target, "{}", settings.error());
+        logging::fatal("failed to create bluesky client");
+    }
+    return std::move(*settings);
+}
 }  // namespace
 
 awaitable<SessionStream> Client::connect_old(std::uint8_t config_id) {
@@ -49,13 +60,16 @@ awaitable<SessionStream> Client::connect_old(std::uint8_t config_id, StreamOptio
     const auto start = options.clock->now();
     Interval every_3s(start, 3s);
     Interval every_30s(start, 30s);
-    auto service = co_await agent(config_id);
+    auto settings = std::make_shared<const Settings>(options.settings ? std::move(*options.settings)
+                                                                      : environment_settings());
+    auto service = co_await agent(*settings, config_id);
     Client client{
         .service = std::move(service),
         .watched_chats = std::make_shared<WatchSet>(),
         .watched_feeds = std::make_shared<WatchSet>(std::set<std::string>{"Mutuals"}),
         .watched_lists = std::make_shared<WatchSet>(std::set<std::string>{"Following"}),
         .config_id = config_id,
+        .settings = std::move(settings),
     };
     co_return SessionStream(executor, std::move(client), std::move(options), std::move(actions),
                             std::move(messages), every_3s, every_30s);
@@ -184,7 +198,7 @@ awaitable<void> SessionStream::log_out() {
     if (!removed) {
         logging::error(target, "failed to remove the session file: {}", removed.error());
     }
-    client_.service = default_agent();
+    client_.service = default_agent(*client_.settings);
     attach(*client_.service, client_.config_id, action_tx_);
     // The next account starts from the ids a new client watches.
     co_await bluesky::reset_watches(client_);

@@ -4,7 +4,6 @@
 #include "net_run.hpp"
 
 #include <atproto/calls.hpp>
-#include <atproto/settings.hpp>
 
 #include "fake_service/fake_service.hpp"
 #include "fake_service/xrpc.hpp"
@@ -53,10 +52,13 @@ struct Case {
     std::string answer; // served JSON
 };
 
+// The proxies of the services the client talks to by default.
+const std::string chat_proxy = "did:web:api.bsky.chat#bsky_chat";
+
 std::vector<Case> cases() {
-    const atproto::Settings settings;
-    const std::string chat = settings.chat_proxy();
-    const std::string labeler = settings.moderation_proxy();
+    const std::string moderation_did = "did:plc:ar7c4by46qjdydhdevvrndac";
+    const std::string chat = chat_proxy;
+    const std::string labeler = moderation_did + "#atproto_labeler";
     const auto fixture = net_test::service_fixture;
     const std::string feed_uri = "at://did:plc:gqen4jjaaq4sftxy3g3yi7sd/app.bsky.feed.generator/bobs-picks";
     const std::string list_uri = "at://did:plc:gs2zlpvk4go3levyavdpnkby/app.bsky.graph.list/3n4tkym6pqs2u";
@@ -87,9 +89,9 @@ std::vector<Case> cases() {
          fixture("getAuthorFeed.posts_and_author_threads.json")},
         {"getServices",
          [=](Agent& a) {
-             return decoded(atproto::get_services(a, {.dids = {settings.moderation_service_did}, .detailed = true}));
+             return decoded(atproto::get_services(a, {.dids = {moderation_did}, .detailed = true}));
          },
-         "GET", "app.bsky.labeler.getServices", {{"dids", settings.moderation_service_did}, {"detailed", "true"}}, "", "",
+         "GET", "app.bsky.labeler.getServices", {{"dids", moderation_did}, {"detailed", "true"}}, "", "",
          fixture("getServices.detailed.json")},
         {"getAgeAssuranceState", [](Agent& a) { return decoded(atproto::get_age_assurance_state(a)); },
          "GET", "app.bsky.unspecced.getAgeAssuranceState", {}, "", "", fixture("getAgeAssuranceState.json")},
@@ -171,7 +173,7 @@ TEST(TypedCalls, AnswersOfTheWrongShapeAndErrorAnswersAreErrors) {
     auto timeline = run(atproto::get_timeline(agent, {}));
     ASSERT_FALSE(timeline);
     EXPECT_EQ(timeline.error().kind, Error::Kind::Decode);
-    auto convos = run(atproto::list_convos(agent, {}, atproto::Settings{}.chat_proxy()));
+    auto convos = run(atproto::list_convos(agent, {}, chat_proxy));
     ASSERT_FALSE(convos);
     EXPECT_EQ(convos.error(), (Error{Error::Kind::Http, 501, "MethodNotImplemented", "Method Not Implemented"}));
 }

@@ -11,9 +11,11 @@
 #include "fake_service/raw_server.hpp"
 
 #include <boost/json/parse.hpp>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <chrono>
 
 namespace {
@@ -33,8 +35,10 @@ const std::string expired = R"({"error":"ExpiredToken","message":"Token has expi
 
 // Tight bounds so that stalls and trickles end quickly; they are limits, not waits.
 std::shared_ptr<atproto::http::Client> bounded_transport(std::size_t max_body = 1 << 20) {
-    return std::make_shared<atproto::http::Client>(atproto::http::Timeouts{
+    auto client = atproto::http::Client::create(atproto::http::Timeouts{
         .connect_ms = 2000, .low_speed_seconds = 30, .low_speed_bytes = 1, .total_ms = 1500, .max_body_bytes = max_body});
+    if (!client) throw std::runtime_error(fmt::format("no HTTP client: {}", client.error()));
+    return std::move(*client);
 }
 
 Config signed_in(const std::string& url) {

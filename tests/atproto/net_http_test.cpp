@@ -7,15 +7,25 @@
 #include "fake_service/fake_service.hpp"
 #include "fake_service/xrpc.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <httplib.h>
 
 namespace {
 
 using atproto::http::Client;
 using atproto::http::Request;
+
+std::unique_ptr<Client> transport() {
+    auto client = Client::create();
+    if (!client) throw std::runtime_error(fmt::format("no HTTP client: {}", client.error()));
+    return std::move(*client);
+}
+
 using net_test::run;
 
 TEST(HttpTransport, DecodesEveryAdvertisedContentEncoding) {
@@ -26,10 +36,10 @@ TEST(HttpTransport, DecodesEveryAdvertisedContentEncoding) {
         res.set_header("Content-Encoding", encoding);
         res.set_content(fake_service::compress(body, encoding), "application/json");
     });
-    Client client;
+    auto client = transport();
     for (const std::string encoding : {"gzip", "zstd", "deflate"}) {
         SCOPED_TRACE(encoding);
-        auto response = run(client.send(Request{.url = server.url() + "/encoded?as=" + encoding}));
+        auto response = run(client->send(Request{.url = server.url() + "/encoded?as=" + encoding}));
         ASSERT_TRUE(response) << fmt::format("{}", response.error());
         EXPECT_EQ(response->status, 200);
         EXPECT_EQ(response->body, body);
@@ -48,9 +58,9 @@ TEST(HttpTransport, SendsMethodHeadersAndBodyAndReadsHeadersWhateverTheirCase) {
         res.set_header("X-Mixed-Case", "two");
         res.set_content(req.body, "text/plain");
     });
-    Client client;
+    auto client = transport();
     const std::string body(5000, 'b');  // big enough that curl would wait for 100-continue
-    auto response = run(client.send(Request{.method = "POST",
+    auto response = run(client->send(Request{.method = "POST",
                                             .url = server.url() + "/echo",
                                             .headers = {{"Content-Type", "application/json"}, {"X-Custom", "v"}},
                                             .body = body}));
@@ -72,9 +82,9 @@ TEST(HttpTransport, SequentialRequestsReuseTheConnection) {
     server.http().Get("/port", [](const httplib::Request& req, httplib::Response& res) {
         res.set_content(std::to_string(req.remote_port), "text/plain");
     });
-    Client client;
-    auto first = run(client.send(Request{.url = server.url() + "/port"}));
-    auto second = run(client.send(Request{.url = server.url() + "/port"}));
+    auto client = transport();
+    auto first = run(client->send(Request{.url = server.url() + "/port"}));
+    auto second = run(client->send(Request{.url = server.url() + "/port"}));
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->body, second->body);  // the same client port: the same connection
 }
@@ -84,8 +94,8 @@ TEST(HttpTransport, EmptyPostAndErrorStatusesAreAnswersNotFailures) {
     server.http().Post("/empty", [](const httplib::Request& req, httplib::Response& res) {
         res.status = req.body.empty() ? 503 : 200;
     });
-    Client client;
-    auto response = run(client.send(Request{.method = "POST", .url = server.url() + "/empty"}));
+    auto client = transport();
+    auto response = run(client->send(Request{.method = "POST", .url = server.url() + "/empty"}));
     ASSERT_TRUE(response);
     EXPECT_EQ(response->status, 503);
     EXPECT_EQ(server.requests().at(0).header("content-length"), "0");
@@ -97,16 +107,16 @@ TEST(HttpTransport, RefusedConnectionIsATransportError) {
         fake_service::Server closed;
         port = closed.port();
     }
-    Client client;
-    auto response = run(client.send(Request{.url = "http://127.0.0.1:" + std::to_string(port) + "/"}));
+    auto client = transport();
+    auto response = run(client->send(Request{.url = "http://127.0.0.1:" + std::to_string(port) + "/"}));
     ASSERT_FALSE(response);
     EXPECT_EQ(response.error().kind, atproto::Error::Kind::Transport);
     EXPECT_FALSE(response.error().message.empty());
 }
 
 TEST(HttpTransport, UnsupportedSchemeIsATransportError) {
-    Client client;
-    auto response = run(client.send(Request{.url = "file:///etc/passwd"}));
+    auto client = transport();
+    auto response = run(client->send(Request{.url = "file:///etc/passwd"}));
     ASSERT_FALSE(response);
     EXPECT_EQ(response.error().kind, atproto::Error::Kind::Transport);
 }
@@ -124,8 +134,9 @@ TEST(HttpTransport, AStalledServerEndsAsAnErrorNotAHang) {
         cv.wait(lock, [&] { return release; });
         res.set_content("late", "text/plain");
     });
-    Client client(atproto::http::Timeouts{.connect_ms = 1000, .low_speed_seconds = 1, .low_speed_bytes = 1});
-    auto response = run(client.send(Request{.url = server.url() + "/stall"}));
+    auto client = Client::create(atproto::http::Timeouts{.connect_ms = 1000, .low_speed_seconds = 1, .low_speed_bytes = 1});
+    ASSERT_TRUE(client);
+    auto response = run((*client)->send(Request{.url = server.url() + "/stall"}));
     {
         std::lock_guard lock(mutex);
         release = true;
@@ -140,7 +151,9 @@ TEST(HttpTransport, ManyConcurrentRequestsEachGetTheirOwnAnswer) {
     server.http().Get("/n", [](const httplib::Request& req, httplib::Response& res) {
         res.set_content(req.get_param_value("i"), "text/plain");
     });
-    auto client = atproto::http::shared_client();
+    auto shared = atproto::http::shared_client();
+    ASSERT_TRUE(shared);
+    auto client = *shared;
     std::vector<boost::asio::awaitable<atproto::Result<atproto::http::Response>>> tasks;
     for (int i = 0; i < 20; ++i) {
         tasks.push_back(client->send(Request{.url = server.url() + "/n?i=" + std::to_string(i)}));
@@ -150,7 +163,7 @@ TEST(HttpTransport, ManyConcurrentRequestsEachGetTheirOwnAnswer) {
         ASSERT_TRUE(responses[i]);
         EXPECT_EQ(responses[i]->body, std::to_string(i));
     }
-    EXPECT_EQ(atproto::http::shared_client(), client);
+    EXPECT_EQ(atproto::http::shared_client(), shared);
 }
 
 }  // namespace

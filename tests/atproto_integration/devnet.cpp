@@ -69,6 +69,12 @@ std::string base64url(std::string_view bytes) {
     return out;
 }
 
+std::shared_ptr<atproto::http::Client> shared_transport() {
+    auto client = atproto::http::shared_client();
+    if (!client) throw std::runtime_error(fmt::format("no HTTP client: {}", client.error()));
+    return std::move(*client);
+}
+
 }  // namespace
 
 const Network& Network::get() {
@@ -76,16 +82,10 @@ const Network& Network::get() {
     return network;
 }
 
-const atproto::Settings& settings() {
-    static const atproto::Settings settings = [] {
+const Settings& settings() {
+    static const Settings settings = [] {
         const Network& net = Network::get();
-        auto read = atproto::Settings::from_lookup([&](std::string_view name) -> std::optional<std::string> {
-            if (name == "QUEV_SERVICE_URL") return net.pds_url;
-            if (name == "QUEV_MODERATION_SERVICE_DID") return net.moderation_did;
-            return std::nullopt;
-        });
-        if (!read) throw std::runtime_error(fmt::format("settings for the network: {}", read.error()));
-        return *read;
+        return Settings{.service_url = net.pds_url, .moderation_service_did = net.moderation_did};
     }();
     return settings;
 }
@@ -114,7 +114,7 @@ std::unique_ptr<atproto::Agent> agent_with(atproto::Session session) {
 }
 
 void catch_up() {
-    auto client = atproto::http::shared_client();
+    auto client = shared_transport();
     auto answer = net_test::run(client->send({.method = "POST", .url = Network::get().control_url + "/process-all"}));
     if (!answer || answer->status != 204) {
         throw std::runtime_error(fmt::format("process-all: {}", answer ? answer->body : fmt::format("{}", answer.error())));
@@ -123,7 +123,7 @@ void catch_up() {
 
 bj::value moderation_admin_query(const std::string& path) {
     const Network& net = Network::get();
-    auto client = atproto::http::shared_client();
+    auto client = shared_transport();
     auto answer = net_test::run(client->send({.method = "GET",
                                               .url = net.moderation_url + "/xrpc/" + path,
                                               .headers = {{"Authorization", "Basic " + base64("admin:" + net.admin_password)}}}));

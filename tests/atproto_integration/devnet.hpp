@@ -7,7 +7,6 @@
 
 #include <atproto/agent.hpp>
 #include <atproto/session.hpp>
-#include <atproto/settings.hpp>
 
 #include <boost/json/value.hpp>
 #include <fmt/format.h>
@@ -32,9 +31,15 @@ struct Network {
     static const Network& get();
 };
 
-// The client's settings for this network, given as the environment would
-// give them (QUEV_SERVICE_URL, QUEV_MODERATION_SERVICE_DID).
-const atproto::Settings& settings();
+// Where a client of this network talks to.
+struct Settings {
+    std::string service_url;             // the PDS
+    std::string moderation_service_did;  // the moderation service (a labeler)
+
+    // The "atproto-proxy" value of the moderation service.
+    std::string moderation_proxy() const { return moderation_service_did + "#atproto_labeler"; }
+};
+const Settings& settings();
 
 struct Account {
     std::string handle;
@@ -64,7 +69,7 @@ std::string expired_access_token(const std::string& did);
 // For assertion messages: the error of a failed result.
 template <typename T>
 std::string error_of(const atproto::Result<T>& result) {
-    return result ? std::string() : fmt::format("{}", result.error());
+    return result ? std::string() : fmt::format("{:?}", result.error());
 }
 
 }  // namespace devnet

@@ -52,7 +52,9 @@ protected:
     atproto::http::Response list_directly(const std::string& authorization) {
         atproto::http::Request request{.url = chat_.url() + "/xrpc/chat.bsky.convo.listConvos"};
         if (!authorization.empty()) request.headers.emplace_back("Authorization", authorization);
-        auto answer = net_test::run(atproto::http::shared_client()->send(std::move(request)));
+        auto client = atproto::http::shared_client();
+        if (!client) throw std::runtime_error(fmt::format("no HTTP client: {}", client.error()));
+        auto answer = net_test::run((*client)->send(std::move(request)));
         if (!answer) throw std::runtime_error(fmt::format("listConvos: {}", answer.error()));
         return std::move(*answer);
     }

@@ -152,13 +152,24 @@ std::optional<Convo> Chat::convo(const std::string& id) const {
     return found->second;
 }
 
+bool Chat::add_message(const std::string& convo_id, const std::string& sender, const std::string& text) {
+    std::lock_guard lock(mutex_);
+    const auto found = convos_.find(convo_id);
+    if (found == convos_.end()) return false;
+    append_locked(found->second, sender, text);
+    return true;
+}
+
 const ChatMessageEntry& Chat::append_locked(Convo& convo, const std::string& sender, const std::string& text) {
     for (const auto& member : convo.members) {
         if (member != sender) convo.unread_of[member] = convo.unread_for(member) + 1;
     }
-    // Stamped with the time it was sent, as the service does: a sent message is the newest.
-    const auto now = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
-    convo.messages.push_back({fmt::format("msg-sent-{}", ++serial_), sender, text, fmt::format("{:%FT%T}.000Z", now)});
+    // Stamped with the time it was sent, as the service does, and after the one sent
+    // before: a sent message is the newest.
+    auto at = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+    if (at <= last_sent_) at = last_sent_ + std::chrono::milliseconds(1);
+    last_sent_ = at;
+    convo.messages.push_back({fmt::format("msg-sent-{}", ++serial_), sender, text, fmt::format("{:%FT%T}Z", at)});
     return convo.messages.back();
 }
 

@@ -5,6 +5,7 @@
 
 #include "fake_service/social.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -46,6 +47,9 @@ public:
     // Conversations are listed in the order they were added.
     void add_convo(Convo convo);
     std::optional<Convo> convo(const std::string& id) const;
+    // A message from a member, as if sent through the service; false for a
+    // conversation that does not exist.
+    bool add_message(const std::string& convo_id, const std::string& sender, const std::string& text);
 
 private:
     boost::json::object convo_json(const Convo& convo, const std::string& viewer) const;
@@ -59,6 +63,7 @@ private:
     std::vector<std::string> order_;
     std::map<std::string, Convo> convos_;
     int serial_ = 0;
+    std::chrono::sys_time<std::chrono::milliseconds> last_sent_{};
 };
 
 }  // namespace fake_service

@@ -3,10 +3,37 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <stdexcept>
+#include <string_view>
 
 namespace fake_service {
+
+namespace {
+
+struct Answer {
+    int status;
+    std::string_view type;
+    std::string_view body;
+};
+
+constexpr std::array server_errors{
+    Answer{500, "application/json", R"({"error":"InternalServerError","message":"Internal Server Error"})"},
+    Answer{502, "", ""},
+    Answer{503, "text/html", "<html><body><h1>503 Service Temporarily Unavailable</h1></body></html>"},
+};
+
+using namespace std::string_view_literals;
+constexpr std::array garbage{
+    Answer{200, "application/json", R"({"messages":[{"$type":"chat.bsky.convo.defs#messageView","id":"m)"},
+    Answer{200, "application/json", R"({"messages":7,"convos":"none","feed":{},"cursor":12,"did":[],"posts":null})"},
+    Answer{200, "text/html", "<html><body>Bad Gateway</body></html>"},
+    Answer{200, "application/json", "\xff\xfe\x00\x01\x9c\x80garbage\x00"sv},
+    Answer{200, "application/json", R"({"messages":[],"convos":[],"feed":[],"lists":[],"follows":[],"cursor":1e999})"},
+};
+
+}  // namespace
 
 std::string RecordedRequest::header(const std::string& name) const {
     std::string lower(name);
@@ -20,6 +47,21 @@ Server::Server() : http_(std::make_unique<httplib::Server>()) {
     // answer is written, so a client that has its answer finds its request.
     http_->set_post_routing_handler([this](const httplib::Request& request, httplib::Response&) {
         record(request);
+    });
+    // A fault set answers every XRPC call in its handler's stead.
+    http_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+        if (!request.path.starts_with("/xrpc/")) return httplib::Server::HandlerResponse::Unhandled;
+        Answer answer{};
+        {
+            std::lock_guard lock(mutex_);
+            if (fault_ == Fault::None) return httplib::Server::HandlerResponse::Unhandled;
+            const std::size_t turn = faults_answered_++;
+            answer = fault_ == Fault::ServerError ? server_errors[turn % server_errors.size()]
+                                                  : garbage[turn % garbage.size()];
+        }
+        response.status = answer.status;
+        if (!answer.type.empty()) response.set_content(std::string(answer.body), std::string(answer.type));
+        return httplib::Server::HandlerResponse::Handled;
     });
     http_->Get("/_health", [](const httplib::Request&, httplib::Response& response) {
         response.set_content("ok", "text/plain");
@@ -35,7 +77,9 @@ Server::Server() : http_(std::make_unique<httplib::Server>()) {
     }
 }
 
-Server::~Server() {
+Server::~Server() { stop(); }
+
+void Server::stop() {
     http_->stop();
     if (thread_.joinable()) {
         thread_.join();
@@ -61,6 +105,11 @@ void Server::record(const httplib::Request& request) {
     r.body = request.body;
     std::lock_guard lock(mutex_);
     requests_.push_back(std::move(r));
+}
+
+void Server::set_fault(Fault fault) {
+    std::lock_guard lock(mutex_);
+    fault_ = fault;
 }
 
 std::vector<RecordedRequest> Server::requests() const {

@@ -4,6 +4,8 @@
 
 #include <httplib.h>
 
+#include <thread>
+
 namespace fake_service {
 
 namespace bj = boost::json;
@@ -36,6 +38,12 @@ Sessions::Sessions(Server& server) : server_(server) {
         if (const auto did = check(req, res, Kind::Access)) reply_json(res, session_json(*did));
     });
     http.Post(xrpc_path("com.atproto.server.refreshSession"), [this](const httplib::Request& req, httplib::Response& res) {
+        std::chrono::milliseconds delay{0};
+        {
+            std::lock_guard lock(mutex_);
+            delay = refresh_delay_;
+        }
+        std::this_thread::sleep_for(delay);
         const auto did = check(req, res, Kind::Refresh);
         if (!did) return;
         std::lock_guard lock(mutex_);
@@ -75,6 +83,26 @@ void Sessions::expire_refresh_tokens() {
     for (auto& [_, token] : refresh_) token.expired = true;
 }
 
+void Sessions::revoke(const std::string& did) {
+    std::lock_guard lock(mutex_);
+    for (auto& [_, token] : refresh_) {
+        if (token.did == did) token.revoked = true;
+    }
+    for (auto& [_, token] : access_) {
+        if (token.did == did) token.expired = true;
+    }
+}
+
+void Sessions::set_refresh_delay(std::chrono::milliseconds delay) {
+    std::lock_guard lock(mutex_);
+    refresh_delay_ = delay;
+}
+
+std::size_t Sessions::expired_answers() const {
+    std::lock_guard lock(mutex_);
+    return expired_answers_;
+}
+
 std::optional<std::string> Sessions::authorize(const httplib::Request& request, httplib::Response& response) {
     return check(request, response, Kind::Access);
 }
@@ -93,7 +121,12 @@ std::optional<std::string> Sessions::check(const httplib::Request& request, http
         reply_error(response, 400, "InvalidToken", "Token could not be verified");
         return std::nullopt;
     }
+    if (it->second.revoked) {
+        reply_error(response, 401, "ExpiredToken", "Token has been revoked");
+        return std::nullopt;
+    }
     if (it->second.expired) {
+        ++expired_answers_;
         reply_error(response, 400, "ExpiredToken", "Token has expired");
         return std::nullopt;
     }

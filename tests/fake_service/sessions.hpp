@@ -8,6 +8,8 @@
 
 #include <boost/json/object.hpp>
 
+#include <chrono>
+#include <cstddef>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -45,6 +47,16 @@ public:
     void expire_access_tokens();
     // Same for refresh tokens: refreshSession answers ExpiredToken.
     void expire_refresh_tokens();
+    // The account's sessions ended on the server (an app password revoked):
+    // refreshSession answers 401 ExpiredToken "Token has been revoked" for
+    // every refresh token issued so far, and the access tokens issued so far
+    // answer ExpiredToken, as they do once their short life is over.
+    void revoke(const std::string& did);
+    // refreshSession answers only after this long (a slow service), so calls
+    // that meet the expired token meanwhile find the refresh under way.
+    void set_refresh_delay(std::chrono::milliseconds delay);
+    // How many calls were answered ExpiredToken so far.
+    std::size_t expired_answers() const;
 
     // The DID of the account whose valid access token the request carries;
     // otherwise answers the service's error (AuthMissing 401, InvalidToken
@@ -59,6 +71,7 @@ private:
     struct Token {
         std::string did;
         bool expired = false;
+        bool revoked = false;
     };
     enum class Kind { Access, Refresh };
 
@@ -72,6 +85,8 @@ private:
     std::map<std::string, Token> access_;
     std::map<std::string, Token> refresh_;
     int serial_ = 0;
+    std::chrono::milliseconds refresh_delay_{0};
+    std::size_t expired_answers_ = 0;
 };
 
 }  // namespace fake_service

@@ -1,9 +1,7 @@
 // Every view the client decodes from the service, and the client's own
 // conversions of what decodes: any input gives values or errors.
 
-#include <quev_client/bluesky/chat.hpp>
-#include <quev_client/bluesky/feed_message.hpp>
-#include <quev_client/bluesky/labeler.hpp>
+#include <quev_client/bluesky/conversions.hpp>
 #include <quev_client/cursed.hpp>
 
 #include <atproto/lexicon/actor.hpp>
@@ -32,7 +30,7 @@ const std::string account = "did:plc:me000000000000000000000000";
 
 void feed_items(const std::vector<lex::feed::FeedViewPost>& items) {
     for (const auto& item : items) {
-        (void)quev_client::feed_item_messages(account, "Following", item);
+        (void)bluesky::to_feed_messages(account, "Following", item);
         (void)quev_client::keeps_mutual(item, account);
     }
 }
@@ -52,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view body(reinterpret_cast<const char*>(data), size);
     if (auto page = lex::decode<lex::feed::FeedPage>(body)) feed_items(page->feed);
     if (auto posts = lex::decode<lex::feed::GetPostsOutput>(body)) {
-        for (const auto& post : posts->posts) (void)bluesky::FeedMessage::from_post_view(account, "l", post);
+        for (const auto& post : posts->posts) (void)bluesky::to_feed_message(account, "l", post);
     }
     (void)lex::decode<lex::feed::GetFeedGeneratorsOutput>(body);
     (void)lex::decode<lex::graph::GetFollowsOutput>(body);
@@ -61,16 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto services = lex::decode<lex::labeler::GetServicesOutput>(body)) {
         for (const auto& view : services->views) {
             if (const auto* detailed = std::get_if<lex::labeler::LabelerViewDetailed>(&view)) {
-                (void)bluesky::labeler::labeler_from_view(*detailed);
+                (void)bluesky::to_labeler(*detailed);
             }
         }
     }
     if (auto convos = lex::decode<lex::convo::ListConvosOutput>(body)) {
-        for (const auto& view : convos->convos) (void)bluesky::Chat::from_view(view);
+        for (const auto& view : convos->convos) (void)bluesky::to_chat(view);
     }
-    if (auto convo = lex::decode<lex::convo::ConvoOutput>(body)) (void)bluesky::Chat::from_view(convo->convo);
+    if (auto convo = lex::decode<lex::convo::ConvoOutput>(body)) (void)bluesky::to_chat(convo->convo);
     if (auto messages = lex::decode<lex::convo::GetMessagesOutput>(body)) {
-        for (const auto& item : messages->messages) (void)quev_client::chat_message_from_view("c", item);
+        for (const auto& item : messages->messages) (void)bluesky::to_chat_message("c", item);
     }
     (void)lex::decode<lex::convo::MessageView>(body);
     (void)lex::decode<lex::repo::CreateRecordOutput>(body);

@@ -66,9 +66,9 @@ stop_desktop() {
 # start_quev <log file> [VAR=value...]: the program with the journey's environment and these
 # variables; QUEV_PID names it.
 start_quev() {
-  local log=$1
+  QUEV_LOG=$1
   shift
-  env "$@" "$QUEV" >"$log" 2>&1 &
+  env "$@" "$QUEV" >"$QUEV_LOG" 2>&1 &
   QUEV_PID=$!
 }
 
@@ -100,7 +100,9 @@ no_window() { [ -z "$(windows_named "$1")" ]; }
 
 # The one window titled $1, once it shows; fails the journey when none does.
 window() {
-  eventually has_window "$1" || fail "no window \"$1\" within $PATIENCE s; windows: $(window_titles)"
+  eventually has_window "$1" ||
+    fail "no window \"$1\" within $PATIENCE s; windows: $(window_titles); the program $(quev_running &&
+      echo runs || echo has ended); its log ends: $(tail -n 20 "${QUEV_LOG:-/dev/null}")"
   windows_named "$1" | head -n1
 }
 

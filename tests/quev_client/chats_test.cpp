@@ -59,7 +59,7 @@ TEST_F(ChatsTest, GetChatsStopsAfterAPageWithoutCursorAndSkipsNegativeUnreadCoun
 }
 
 TEST_F(ChatsTest, GetChatsRefusedByTheServiceLogsTheLoopsErrorAndSendsNothing) {
-    ScopedEnv other_chat_service("QUEV_CHAT_SERVICE_DID", "did:web:elsewhere.test");
+    use_settings(Settings{.chat_service_did = "did:web:elsewhere.test"});
     EXPECT_TRUE(update(action::GetChats{}).empty());
     const auto logged = errors("quev_client::cursed");
     ASSERT_EQ(logged.size(), 1u);
@@ -196,6 +196,23 @@ TEST_F(ChatsTest, MarkReadSendsNoMessageIdAndAnswersWithTheChat) {
     const auto logged = errors();
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_TRUE(logged[0].starts_with("MarkRead ")) << logged[0];
+}
+
+// A malformed chat service DID does not stop the client at start; it is the
+// error of each call that needs it, and no such call goes out.
+TEST_F(ChatsTest, AMalformedChatServiceDidIsTheErrorOfTheCallsThatUseIt) {
+    auto read = Settings::from_lookup([](std::string_view name) -> std::optional<std::string> {
+        if (name == "QUEV_CHAT_SERVICE_DID") return "api.bsky.chat";
+        return std::nullopt;
+    });
+    ASSERT_TRUE(read);
+    use_settings(*read);
+    chat.add_convo(convo_with("c1"));
+    EXPECT_TRUE(update(action::MarkRead{"c1", "m1"}).empty());
+    EXPECT_EQ(errors(), std::vector<std::string>{R"(MarkRead QUEV_CHAT_SERVICE_DID is not a DID: "api.bsky.chat")"});
+    EXPECT_TRUE(update(action::GetChats{}).empty());
+    EXPECT_EQ(errors("quev_client::cursed").size(), 1u);
+    EXPECT_EQ(count("chat.bsky.convo.updateRead") + count("chat.bsky.convo.listConvos"), 0u);
 }
 
 TEST_F(ChatsTest, EveryActionButSignOnWritesItsDebugFormOnce) {

@@ -2,8 +2,7 @@
 
 #include "support.hpp"
 
-#include <quev_client/bluesky/chat.hpp>
-#include <quev_client/bluesky/feed_message.hpp>
+#include <quev_client/bluesky/conversions.hpp>
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
@@ -59,7 +58,7 @@ TEST(ChatFromView, SortsAtTheLastMessageOrNow) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto before = Datetime::now();
-        auto chat = Chat::from_view(view_of<atproto::lexicon::convo::ConvoView>(convo(c.last_message, 0)));
+        auto chat = to_chat(view_of<atproto::lexicon::convo::ConvoView>(convo(c.last_message, 0)));
         const auto after = Datetime::now();
         ASSERT_TRUE(chat);
         if (c.at_message_time) {
@@ -78,12 +77,12 @@ TEST(ChatFromView, SortsAtTheLastMessageOrNow) {
 
 TEST(ChatFromView, UnreadCountsPassUnlessNegative) {
     for (const std::int64_t unread : {std::int64_t{0}, std::int64_t{7}, std::int64_t{9'007'199'254'740'993}}) {
-        auto chat = Chat::from_view(view_of<atproto::lexicon::convo::ConvoView>(convo(nullptr, unread)));
+        auto chat = to_chat(view_of<atproto::lexicon::convo::ConvoView>(convo(nullptr, unread)));
         ASSERT_TRUE(chat);
         EXPECT_EQ(chat->unread_count, static_cast<std::uint64_t>(unread));
     }
-    auto negative = Chat::from_view(view_of<atproto::lexicon::convo::ConvoView>(convo(nullptr, -1)));
-    EXPECT_EQ(negative, std::unexpected(std::string("How unread can you be?")));
+    auto negative = to_chat(view_of<atproto::lexicon::convo::ConvoView>(convo(nullptr, -1)));
+    EXPECT_EQ(negative, std::unexpected(atproto::Error::decode("How unread can you be?")));
 }
 
 bj::object post(bj::object record, bj::object extra = {}) {
@@ -101,8 +100,10 @@ bj::object post_record(std::string_view created_at) {
 }
 
 std::optional<FeedMessage> convert(const bj::object& view) {
-    return FeedMessage::from_post_view("did:plc:me", "at://did:plc:x/app.bsky.feed.generator/cats",
-                                       view_of<atproto::lexicon::feed::PostView>(view));
+    auto message = to_feed_message("did:plc:me", "at://did:plc:x/app.bsky.feed.generator/cats",
+                                   view_of<atproto::lexicon::feed::PostView>(view));
+    if (!message) return std::nullopt;
+    return std::move(*message);
 }
 
 TEST(FeedMessageFromPostView, TakesEveryFieldFromTheView) {

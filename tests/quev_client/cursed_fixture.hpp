@@ -110,8 +110,9 @@ protected:
         return out;
     }
 
-    // The chat service the client names unless a test says otherwise.
-    ScopedEnv chat_service_{"QUEV_CHAT_SERVICE_DID", nullptr};
+    // The client's settings: the built-in chat service unless a test says otherwise.
+    void use_settings(Settings settings) { client.settings = std::make_shared<const Settings>(std::move(settings)); }
+
     fake_service::Server server;
     fake_service::Sessions sessions{server};
     fake_service::Social social{server, sessions};

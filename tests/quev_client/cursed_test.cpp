@@ -3,6 +3,7 @@
 
 #include "cursed_fixture.hpp"
 
+#include <quev_client/bluesky/conversions.hpp>
 #include <quev_client/cursed.hpp>
 
 namespace quev_client {
@@ -175,35 +176,35 @@ TEST(FeedItemMessages, PostParentAndRootInOrder) {
     const auto root = post_view("at://root", mutual_author);
     const auto post = post_view("at://reply", mutual_author);
 
-    const auto same = feed_item_messages(me, "Mutuals", {post, feed::ReplyRef{root, root, std::nullopt}, std::nullopt, {}});
+    const auto same = bluesky::to_feed_messages(me, "Mutuals", {post, feed::ReplyRef{root, root, std::nullopt}, std::nullopt, {}});
     ASSERT_EQ(same.size(), 3u);
     EXPECT_EQ(same[0].id, "at://reply");
     EXPECT_EQ(same[1], same[2]);
     EXPECT_EQ(same[1].id, "at://root");
     EXPECT_EQ(same[1].list, (bluesky::buddy::List{me, "Mutuals"}));
 
-    const auto blocked = feed_item_messages(
+    const auto blocked = bluesky::to_feed_messages(
         me, "Following",
         {post, feed::ReplyRef{root, feed::BlockedPost{"at://q", true, {idol, std::nullopt}}, std::nullopt}, std::nullopt, {}});
     ASSERT_EQ(blocked.size(), 2u);
     EXPECT_EQ(blocked[1].id, "at://root");
 
-    const auto missing = feed_item_messages(
+    const auto missing = bluesky::to_feed_messages(
         me, "Following", {post, feed::ReplyRef{feed::NotFoundPost{"at://r", true}, feed::NotFoundPost{"at://q", true}, std::nullopt},
                           std::nullopt, {}});
     ASSERT_EQ(missing.size(), 1u);
 
     auto unreadable = post;
     unreadable.record = boost::json::object{{"$type", "app.bsky.feed.like"}};
-    const auto parent_only = feed_item_messages(me, "Following", {unreadable, feed::ReplyRef{root, root, std::nullopt}, std::nullopt, {}});
+    const auto parent_only = bluesky::to_feed_messages(me, "Following", {unreadable, feed::ReplyRef{root, root, std::nullopt}, std::nullopt, {}});
     EXPECT_EQ(parent_only.size(), 2u);
 }
 
 TEST(FeedItemMessages, ARepostSortsAtTheRepostTime) {
     const auto old = post_view("at://old", idol_author, "2020-01-01T00:00:00Z", "2020-01-01T00:00:01Z");
     const feed::ReasonRepost repost{mutual_author, std::nullopt, std::nullopt, at("2024-03-03T03:03:03Z")};
-    EXPECT_EQ(feed_item_messages(me, "Following", {old, std::nullopt, repost, {}})[0].sort_at, at("2024-03-03T03:03:03Z"));
-    EXPECT_EQ(feed_item_messages(me, "Following", {old, std::nullopt, feed::ReasonPin{}, {}})[0].sort_at,
+    EXPECT_EQ(bluesky::to_feed_messages(me, "Following", {old, std::nullopt, repost, {}})[0].sort_at, at("2024-03-03T03:03:03Z"));
+    EXPECT_EQ(bluesky::to_feed_messages(me, "Following", {old, std::nullopt, feed::ReasonPin{}, {}})[0].sort_at,
               at("2020-01-01T00:00:00Z"));
 }
 

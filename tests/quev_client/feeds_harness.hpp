@@ -78,7 +78,9 @@ protected:
         return Client{.service = std::make_shared<atproto::Agent>(std::move(config)),
                       .watched_chats = std::make_shared<WatchSet>(),
                       .watched_feeds = std::make_shared<WatchSet>(std::set<std::string>{"Mutuals"}),
-                      .watched_lists = std::make_shared<WatchSet>(std::set<std::string>{"Following"})};
+                      .watched_lists = std::make_shared<WatchSet>(std::set<std::string>{"Following"}),
+                      .config_id = 0,
+                      .settings = std::make_shared<const Settings>(settings_)};
     }
 
     Outcome run(bluesky::Action action, bool signed_on = true) { return run_with(client(signed_on), std::move(action)); }
@@ -121,7 +123,7 @@ protected:
         return found.front();
     }
 
-    ScopedEnv moderation_env_{"QUEV_MODERATION_SERVICE_DID", moderation_did.c_str()};
+    Settings settings_ = Settings{.moderation_service_did = moderation_did};
     fake_service::Server server_;
     fake_service::Sessions sessions_{server_};
     fake_service::Records records_{server_, sessions_};

@@ -2,6 +2,7 @@
 
 #include "feeds_harness.hpp"
 
+#include <quev_client/bluesky/conversions.hpp>
 #include <quev_client/bluesky/labeler.hpp>
 
 #include <boost/json/parse.hpp>
@@ -21,7 +22,7 @@ using quev_client::bluesky::Labeler;
 using quev_client::bluesky::LabelValue;
 using quev_client::bluesky::Message;
 using quev_client::bluesky::Severity;
-using quev_client::bluesky::labeler::labeler_from_view;
+using quev_client::bluesky::to_labeler;
 using quev_client::testing::moderation_did;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -50,7 +51,7 @@ TEST(LabelerFromView, EnglishNamesFirstThenTheFirstLocale) {
         definition.severity = "inform";
         definition.blurs = "none";
         for (const auto& lang : c.langs) definition.locales.push_back(strings(lang));
-        const auto out = labeler_from_view(view_with({definition}));
+        const auto out = to_labeler(view_with({definition}));
         ASSERT_THAT(out.label_values, SizeIs(1));
         EXPECT_EQ(out.label_values[0].name, c.chosen.empty() ? "" : c.chosen + " name");
         EXPECT_EQ(out.label_values[0].description, c.chosen.empty() ? "" : c.chosen + " description");
@@ -77,7 +78,7 @@ TEST(LabelerFromView, MapsBlursSeverityAndAdultOnlyExactly) {
         definition.blurs = c.blurs;
         definition.adult_only = c.adult_only;
         definition.locales = {strings("en")};
-        const auto out = labeler_from_view(view_with({definition}));
+        const auto out = to_labeler(view_with({definition}));
         EXPECT_EQ(out.label_values, (std::vector<LabelValue>{{.adult_only = c.expected_adult_only,
                                                              .blurs = c.expected_blurs,
                                                              .id = "porn",
@@ -95,7 +96,7 @@ TEST(LabelerFromView, KeepsLabelsInOrderWithOrWithoutCid) {
     atproto::lexicon::label::Label without_cid;
     without_cid.uri = "did:plc:someone";
     view.labels = {with_cid, without_cid};
-    const auto out = labeler_from_view(view);
+    const auto out = to_labeler(view);
     EXPECT_EQ(out, (Labeler{.cid = view.cid,
                             .uri = view.uri,
                             .labels = {Label{"at://a/b/c", "bafyx"}, Label{"did:plc:someone", std::nullopt}},
@@ -146,7 +147,7 @@ TEST_F(GetLabelers, AFailedRequestIsLoggedWithTheActionsName) {
     EXPECT_THAT(done.results, IsEmpty());
     const auto lines = done.logged(Level::Error, "GetLabelers ");
     ASSERT_THAT(lines, SizeIs(1));
-    EXPECT_THAT(lines[0], ::testing::HasSubstr("Transport"));
+    EXPECT_THAT(lines[0], ::testing::HasSubstr("connect"));  // the transport's own description
 }
 
 }  // namespace

@@ -94,6 +94,28 @@ TEST_F(Moderation, AReportWithABadCidMakesNoRequest) {
     EXPECT_THAT(server_.requests(), IsEmpty());
 }
 
+// A malformed moderation service DID does not stop the client at start; it
+// is the error of the actions that need it, which then ask nothing.
+TEST_F(Moderation, AMalformedModerationDidIsTheErrorOfTheActionsThatUseIt) {
+    auto read = quev_client::Settings::from_lookup([](std::string_view name) -> std::optional<std::string> {
+        if (name == "QUEV_MODERATION_SERVICE_DID") return "labeler";
+        return std::nullopt;
+    });
+    ASSERT_TRUE(read);
+    settings_ = *read;
+    const auto report = run(action::CreateReport{.reason = ReportReason::Spam, .cid = post_cid, .uri = post_uri});
+    EXPECT_THAT(report.results, IsEmpty());
+    EXPECT_THAT(report.logged(Level::Error, ""),
+                ElementsAre(R"(Failed to flag message: Invalid("QUEV_MODERATION_SERVICE_DID is not a DID: \"labeler\""))"));
+    const auto labelers = run(action::GetLabelers{});
+    EXPECT_THAT(labelers.results, IsEmpty());
+    EXPECT_THAT(labelers.logged(Level::Error, ""),
+                ElementsAre(R"(GetLabelers QUEV_MODERATION_SERVICE_DID is not a DID: "labeler")"));
+    EXPECT_THAT(server_.requests(), IsEmpty());
+    // Blocking does not need it.
+    EXPECT_THAT(run(action::BlockUser{bob_did}).messages(), ElementsAre(Message(message::UserBlocked{bob_did})));
+}
+
 TEST_F(Moderation, AFailedReportIsLogged) {
     const auto done = run(action::CreateReport{.reason = ReportReason::Other, .cid = post_cid, .uri = post_uri}, false);
     EXPECT_THAT(done.results, IsEmpty());

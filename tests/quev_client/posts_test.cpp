@@ -127,7 +127,7 @@ TEST_F(Posts, AFailedReplyLogsTheRequestAndSendsNothing) {
     const std::vector<Case> cases{
         {"unknown parent", fmt::format("at://{}/app.bsky.feed.post/gone", bob_did), true, "post not found"},
         {"parent record is not a post", not_a_post, true, "text"},
-        {"signed off", not_a_post, false, "AuthMissing"},
+        {"signed off", not_a_post, false, "Authentication Required"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,7 +155,7 @@ TEST_F(Posts, APlainPostIsWrittenAsGivenAndOnlyAnswersSuccess) {
     const auto signed_off = run(action::JustPost{"feed-9", "x"}, false);
     EXPECT_THAT(signed_off.results, IsEmpty());
     ASSERT_EQ(signed_off.errors(), 1u);
-    EXPECT_THAT(signed_off.logged(Level::Error, "JustPost"), ElementsAre(AllOf(HasSubstr("feed-9"), HasSubstr("AuthMissing"))));
+    EXPECT_THAT(signed_off.logged(Level::Error, "JustPost"), ElementsAre(AllOf(HasSubstr("feed-9"), HasSubstr("Authentication Required"))));
 }
 
 TEST_F(Posts, RecordTimesKeepSixFractionDigitsEvenAtMicrosecondZero) {

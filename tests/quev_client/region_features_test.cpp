@@ -193,10 +193,18 @@ protected:
             config.session = atproto::Session{.access_jwt = tokens.access_jwt, .did = alice_did,
                                               .handle = "alice.test", .refresh_jwt = tokens.refresh_jwt};
         }
+        // The region address as the environment would give it, checked on use.
+        auto settings = quev_client::Settings::from_lookup([this](std::string_view name) -> std::optional<std::string> {
+            if (name == "QUEV_REGION_CONFIG_URL") return region_url_;
+            return std::nullopt;
+        });
+        if (!settings) throw std::runtime_error(settings.error().message);
         quev_client::Client client{.service = std::make_shared<atproto::Agent>(std::move(config)),
                                    .watched_chats = std::make_shared<quev_client::WatchSet>(),
                                    .watched_feeds = std::make_shared<quev_client::WatchSet>(),
-                                   .watched_lists = std::make_shared<quev_client::WatchSet>()};
+                                   .watched_lists = std::make_shared<quev_client::WatchSet>(),
+                                   .config_id = 0,
+                                   .settings = std::make_shared<const quev_client::Settings>(std::move(*settings))};
         auto [tx, rx] = quev_client::unbounded_channel<BoxedMessage>();
         logging::ScopedCapture capture;
         quev_client::testing::run(io_, quev_client::Client::update(std::move(client), std::move(tx),
@@ -229,7 +237,7 @@ protected:
     fake_service::Server server_;
     fake_service::Sessions sessions_{server_};
     fake_service::Region region_{server_, sessions_};
-    quev_client::testing::ScopedEnv url_{"QUEV_REGION_CONFIG_URL", (server_.url() + "/config").c_str()};
+    std::string region_url_ = server_.url() + "/config";
     boost::asio::io_context io_;
 };
 
@@ -306,8 +314,7 @@ TEST_F(GetRegionFeatures, AFailedRegionRequestIsLoggedAndSendsNothing) {
         SCOPED_TRACE(c.name);
         server_.clear_requests();
         region_.set_config(c.body, c.status);
-        std::optional<quev_client::testing::ScopedEnv> elsewhere;
-        if (!c.url.empty()) elsewhere.emplace("QUEV_REGION_CONFIG_URL", c.url.c_str());
+        region_url_ = c.url.empty() ? server_.url() + "/config" : c.url;
         const Outcome done = run(true);
         EXPECT_TRUE(done.results.empty());
         ASSERT_EQ(done.count_starting("GetRegionFeatures = "), 1u);

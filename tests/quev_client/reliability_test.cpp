@@ -91,7 +91,7 @@ protected:
     }
 
     SessionStream& connect() {
-        StreamOptions options{.clock = clock_, .run_action = {}};
+        StreamOptions options{.clock = clock_, .run_action = {}, .settings = Settings{.service_url = server_.url()}};
         testing::run(io_, [&]() -> awaitable<void> {
             auto connected = co_await Client::connect_old(0, std::move(options));
             stream_.emplace(std::move(connected));
@@ -123,9 +123,7 @@ protected:
 
     fs::path home_ = make_temp_dir();
     ScopedEnv xdg_{"XDG_CONFIG_HOME", home_.c_str()};
-    ScopedEnv chat_did_{"QUEV_CHAT_SERVICE_DID", nullptr};
     fake_service::Server server_;
-    ScopedEnv service_url_{"QUEV_SERVICE_URL", server_.url().c_str()};
     fake_service::Sessions sessions_{server_};
     fake_service::Social social_{server_, sessions_};
     fake_service::Chat chat_{server_, sessions_, social_};
@@ -241,7 +239,7 @@ TEST_F(Reliability, TheConfigurationDirectoryIsPrivateWhateverTheUmask) {
     fs::create_directories(home_ / "quevdesk");
     fs::permissions(home_ / "quevdesk", fs::perms::all);
     const mode_t old_umask = ::umask(0);
-    std::optional<FileResult<atproto::FileStore>> store;
+    std::optional<atproto::Result<atproto::FileStore>> store;
     testing::run(io_, [&]() -> awaitable<void> { store = co_await Client::new_filestore(0); }());
     const fs::path nested = home_ / "fresh" / "config";
     {
@@ -283,7 +281,8 @@ TEST_F(Reliability, TheSessionFileIsReadOffTheRuntimesThread) {
         ::close(fd);
     });
     std::shared_ptr<atproto::Agent> agent;
-    testing::run(io_, [&]() -> awaitable<void> { agent = co_await Client::agent(0); }());
+    const Settings settings;
+    testing::run(io_, [&]() -> awaitable<void> { agent = co_await Client::agent(settings, 0); }());
     writer.join();
     EXPECT_TRUE(runtime_free);
     ASSERT_TRUE(agent);

@@ -92,7 +92,7 @@ protected:
     SessionStream connect(std::uint8_t id = 0, ActionRunner runner = report) {
         std::optional<SessionStream> stream;
         // Named, not a temporary: g++ 12 mishandles temporaries inside co_await expressions.
-        StreamOptions options{.clock = clock_, .run_action = std::move(runner)};
+        StreamOptions options{.clock = clock_, .run_action = std::move(runner), .settings = settings_};
         testing::run(io_, [&]() -> awaitable<void> {
             auto connected = co_await Client::connect_old(id, std::move(options));
             stream.emplace(std::move(connected));
@@ -118,11 +118,31 @@ protected:
 
     fs::path home_ = make_temp_dir();
     ScopedEnv xdg_{"XDG_CONFIG_HOME", home_.c_str()};
+    Settings settings_;
     fake_service::Server server_;
     fake_service::Sessions sessions_{server_};
     boost::asio::io_context io_;
     std::shared_ptr<testing::ManualClock> clock_ = std::make_shared<testing::ManualClock>();
 };
+
+// The settings are read once and handed to every task; a malformed value that
+// the agent does not need does not keep the client from starting.
+TEST_F(ClientTest, TheClientStartsWithMalformedServiceDidsAndKeepsItsSettings) {
+    auto read = Settings::from_lookup([this](std::string_view name) -> std::optional<std::string> {
+        if (name == "QUEV_SERVICE_URL") return server_.url();
+        if (name == "QUEV_CHAT_SERVICE_DID") return "api.bsky.chat";
+        if (name == "QUEV_MODERATION_SERVICE_DID") return "did:plc:abc#atproto_labeler";
+        return std::nullopt;
+    });
+    ASSERT_TRUE(read);
+    settings_ = *read;
+    auto stream = connect();
+    EXPECT_TRUE(std::holds_alternative<message::Ready>(*next(stream)));
+    EXPECT_EQ(*stream.client().settings, settings_);
+    EXPECT_EQ(stream.client().service->endpoint(), server_.url());
+    EXPECT_FALSE(stream.client().settings->chat_proxy());
+    EXPECT_FALSE(stream.client().settings->moderation_proxy());
+}
 
 TEST_F(ClientTest, FirstRunMakesAnEmptyPrivateFileAndSignsNobodyOn) {
     auto stream = connect();
@@ -215,9 +235,9 @@ TEST_F(ClientTest, FilesThatDoNotLoadFallBackSilentlyAndStayAsTheyWere) {
         SCOPED_TRACE(name);
         write_file(file(), content);
         logging::ScopedCapture capture;
-        auto agent = run(Client::agent(0));
+        auto agent = run(Client::agent(settings_, 0));
         EXPECT_FALSE(agent->session());
-        EXPECT_EQ(agent->endpoint(), default_agent()->endpoint());
+        EXPECT_EQ(agent->endpoint(), default_agent(settings_)->endpoint());
         EXPECT_EQ(read_file(file()), content);
         EXPECT_TRUE(capture.sink().records().empty());
         EXPECT_EQ(server_.requests().size(), 0u);
@@ -226,7 +246,7 @@ TEST_F(ClientTest, FilesThatDoNotLoadFallBackSilentlyAndStayAsTheyWere) {
 
 TEST_F(ClientTest, ANullSessionLoadsAndIsWrittenBackWithNulls) {
     write_file(file(), R"({"endpoint": ")" + server_.url() + R"(", "session": null})");
-    auto agent = run(Client::agent(0));
+    auto agent = run(Client::agent(settings_, 0));
     EXPECT_FALSE(agent->session());
     const std::string written = read_file(file());
     EXPECT_EQ(written, atproto::FileStore::serialize({.endpoint = server_.url()}));
@@ -243,7 +263,7 @@ TEST_F(ClientTest, TheFileIsNamedByTheConfigurationId) {
         {0, "config.json"}, {7, "config.7.json"}, {255, "config.255.json"}};
     for (const auto& [id, name] : cases) {
         auto store = run(Client::new_filestore(id));
-        ASSERT_TRUE(store) << store.error();
+        ASSERT_TRUE(store) << fmt::format("{:?}", store.error());
         EXPECT_EQ(store->path(), home_ / "quevdesk" / name);
         EXPECT_EQ(mode_of(store->path()), 0600u);
     }
@@ -267,10 +287,10 @@ TEST_F(ClientTest, TheConfigurationDirectoryComesFromXdgThenHome) {
     {
         ScopedEnv no_xdg("XDG_CONFIG_HOME", nullptr);
         ScopedEnv no_home("HOME", nullptr);
-        EXPECT_EQ(config_dir(), std::unexpected(std::string("no config dir")));
-        EXPECT_EQ(run(Client::new_filestore(0)).error(), "no config dir");
-        EXPECT_EQ(run(Client::remove_config(0)).error(), "no config dir");
-        EXPECT_FALSE(run(Client::agent(0))->session());
+        EXPECT_EQ(config_dir(), std::unexpected(atproto::Error::io("no config dir")));
+        EXPECT_EQ(run(Client::new_filestore(0)).error().message, "no config dir");
+        EXPECT_EQ(run(Client::remove_config(0)).error().message, "no config dir");
+        EXPECT_FALSE(run(Client::agent(settings_, 0))->session());
     }
 }
 

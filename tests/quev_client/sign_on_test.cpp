@@ -39,7 +39,7 @@ TEST_F(SignOnTest, AWrongPasswordSendsTheFailureAndTouchesNoFile) {
     const auto results = update(action::SignOn{"me.test", "wrong"});
     ASSERT_EQ(results.size(), 1u);
     const auto& failure = std::get<message::SignOnFailure>(results[0]);
-    EXPECT_NE(failure.error.find("AuthenticationRequired"), std::string::npos) << failure.error;
+    EXPECT_EQ(failure.error, "Invalid identifier or password");
     EXPECT_FALSE(fs::exists(file));
     EXPECT_TRUE(errors().empty());
     EXPECT_FALSE(client.service->did());

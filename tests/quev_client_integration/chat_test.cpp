@@ -1,6 +1,6 @@
 // Conversations the way the client reaches them against the real service:
 // through the PDS, which proxies chat calls to the chat service that
-// QUEV_CHAT_SERVICE_DID names, signing each with a service token. The chat
+// the client's settings name, signing each with a service token. The chat
 // service here is the fixture's fake one behind a real PDS, which checks those
 // tokens.
 

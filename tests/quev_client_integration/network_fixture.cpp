@@ -38,9 +38,9 @@ bj::object subject_of(const Written& record) {
 NetworkTest::NetworkTest()
     : config_home(make_temp_dir()),
       chat_service(devnet::Network::get().plc_url),
-      service_url_("QUEV_SERVICE_URL", devnet::settings().service_url.c_str()),
-      moderation_did_("QUEV_MODERATION_SERVICE_DID", devnet::settings().moderation_service_did.c_str()),
-      chat_did_("QUEV_CHAT_SERVICE_DID", chat_service.did().c_str()),
+      settings_{.service_url = devnet::settings().service_url,
+                .chat_service_did = chat_service.did(),
+                .moderation_service_did = devnet::settings().moderation_service_did},
       xdg_("XDG_CONFIG_HOME", config_home.c_str()) {}
 
 NetworkTest::~NetworkTest() { fs::remove_all(config_home); }
@@ -51,13 +51,14 @@ Person NetworkTest::new_person() {
     return Person{.account = std::move(account), .agent = std::move(agent)};
 }
 
-Client NetworkTest::new_client(std::uint8_t config_id) {
+Client NetworkTest::new_client(std::uint8_t config_id) const {
     return Client{
-        .service = default_agent(),
+        .service = default_agent(settings_),
         .watched_chats = std::make_shared<WatchSet>(),
         .watched_feeds = std::make_shared<WatchSet>(std::set<std::string>{"Mutuals"}),
         .watched_lists = std::make_shared<WatchSet>(std::set<std::string>{"Following"}),
         .config_id = config_id,
+        .settings = std::make_shared<const Settings>(settings_),
     };
 }
 
@@ -89,8 +90,10 @@ std::set<std::string> NetworkTest::contents(WatchSet& set) {
 
 SessionStream NetworkTest::connect(std::uint8_t config_id) {
     std::optional<SessionStream> stream;
+    // Named, not a temporary: g++ 12 mishandles temporaries inside co_await expressions.
+    StreamOptions options{.clock = {}, .run_action = {}, .settings = settings_};
     testing::run(io, [&]() -> awaitable<void> {
-        auto connected = co_await Client::connect_old(config_id);
+        auto connected = co_await Client::connect_old(config_id, std::move(options));
         stream.emplace(std::move(connected));
     }());
     return std::move(*stream);

@@ -1,7 +1,7 @@
 #pragma once
 // The service client against the local network: clients made as the program
-// makes them (settings from the environment, a configuration directory of the
-// test's own), accounts of each test's own, a chat service of the test's own
+// makes them (settings pointing at the network, a configuration directory of
+// the test's own), accounts of each test's own, a chat service of the test's own
 // behind the PDS's proxy, and the records a test writes through the protocol
 // layer to set the scene.
 
@@ -64,7 +64,7 @@ protected:
 
     // A client as the program makes one: the agent from the settings, no
     // session, the initial watch sets.
-    static Client new_client(std::uint8_t config_id = 0);
+    Client new_client(std::uint8_t config_id = 0) const;
     // A client signed on as `person` through its own SignOn.
     Client signed_on(const Person& person);
     // Runs one action to its end; its results in the order sent.
@@ -99,15 +99,12 @@ protected:
     std::vector<logging::CaptureSink::Record> lines_at_least(logging::Level level);
 
     std::filesystem::path config_home;  // the client's XDG_CONFIG_HOME, removed afterwards
-    // The chat service the clients' QUEV_CHAT_SERVICE_DID names, so that no
-    // chat call is proxied off this machine; without conversations until the
-    // test adds some.
+    // The chat service the clients' settings name, so that no chat call is
+    // proxied off this machine; without conversations until the test adds some.
     fake_service::ProxiedChat chat_service;
 
 private:
-    testing::ScopedEnv service_url_;
-    testing::ScopedEnv moderation_did_;
-    testing::ScopedEnv chat_did_;
+    Settings settings_;
     testing::ScopedEnv xdg_;
 
 protected:

@@ -272,7 +272,8 @@ TEST(BuddyListWindow, BuddiesAreDrawnInTheirFontAndColour) {
         const int other = differing(drawn, reference_ink(c.text, c.other, colour, scale));
         EXPECT_LT(same, other);
         EXPECT_LE(same, r.width() * r.height() / 50);
-        // The darkest pixel is the text's colour.
+        // The darkest pixel is the text's colour (smoothed thin strokes may
+        // not cover one pixel whole).
         QColor darkest(255, 255, 255);
         for (int y = r.top(); y <= r.bottom(); ++y) {
             for (int x = r.left(); x <= r.right(); ++x) {
@@ -280,7 +281,9 @@ TEST(BuddyListWindow, BuddiesAreDrawnInTheirFontAndColour) {
                 if (p.lightness() < darkest.lightness()) darkest = p;
             }
         }
-        EXPECT_EQ(darkest, c.colour);
+        EXPECT_NEAR(darkest.red(), c.colour.red(), 32);
+        EXPECT_NEAR(darkest.green(), c.colour.green(), 32);
+        EXPECT_NEAR(darkest.blue(), c.colour.blue(), 32);
     }
 }
 

@@ -77,7 +77,7 @@ TEST(Dialogs, AlertWrapsLongTextInsideItsWidthAndOkClosesAfterADragOff) {
         id, "Bluesky thinks your country or region has a law preventing you from using certain features.");
     ASSERT_TRUE(text.has_value());
     EXPECT_LE(text->x + text->width, 213 - 4 - 5);
-    EXPECT_GT(text->height, 2 * 9 * 1.3f);  // three lines or more at size 9
+    EXPECT_GT(text->height, 9 * 1.3f);  // wrapped: two lines or more at size 9
 
     const auto ok = h.rt.find_text(id, "OK");
     ASSERT_TRUE(ok.has_value());

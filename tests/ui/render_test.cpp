@@ -6,8 +6,10 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -150,6 +152,39 @@ TEST(Render, TranslationMovesDrawing) {
     });
     EXPECT_TRUE(filled(img, QRect(8, 10, 4, 4), black));
     EXPECT_TRUE(filled(img, QRect(0, 0, 2, 2), red));
+}
+
+// Text is drawn at the size it was measured at, plain or in spans: its ink
+// lies inside its laid-out box and spans most of its width, at every scale.
+TEST(Render, TextInkFillsItsLaidOutBox) {
+    const std::vector<ui::text::Span> spans = {{.text = "Mutuals "}, {.text = "Wg", .size = 20.0f}};
+    for (const float scale : {1.0f, 2.0f}) {
+        for (const bool spanned : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "scale " << scale << (spanned ? ", spans" : ", plain"));
+            ui::text::Text text;
+            text.content = "Mutuals Wg";
+            if (spanned) text.spans = spans;
+            text.size = 20;
+            ui::Size box;
+            const QImage img = draw(scale, {300, 100}, [&](ui::Renderer& r) {
+                auto paragraph = r.paragraph(text);
+                box = paragraph->min_bounds();
+                r.fill_paragraph(paragraph, {10, 10}, Color::black(), Rectangle{0, 0, 300, 100});
+            });
+            int left = img.width(), right = -1, bottom = -1;
+            for (int y = 0; y < img.height(); ++y) {
+                for (int x = 0; x < img.width(); ++x) {
+                    if (pixel(img, x, y) == white) continue;
+                    left = std::min(left, x), right = std::max(right, x), bottom = std::max(bottom, y);
+                }
+            }
+            ASSERT_GE(right, 0) << "nothing drawn";
+            EXPECT_GE(left, std::floor(10 * scale) - 1);
+            EXPECT_LE(right, std::ceil((10 + box.width) * scale) + 1);
+            EXPECT_LE(bottom, std::ceil((10 + box.height) * scale) + 2 * scale);  // a descender may reach past
+            EXPECT_GE(right - left + 1, 0.8 * box.width * scale);
+        }
+    }
 }
 
 }  // namespace

@@ -168,6 +168,18 @@ TEST_F(TextSystem, CacheReusesUnchangedParagraphsAndDropsUnusedOnes) {
     cache.trim();  // only `a` was asked for since the last trim
     EXPECT_EQ(cache.stats().entries, 1u);
     EXPECT_EQ(cache.get(a), first);
+
+    // A paragraph a widget still keeps stays through trims it was not asked
+    // for in, so a row that moves to another widget finds it; once let go,
+    // it is dropped.
+    auto kept = cache.get(b);
+    cache.trim();
+    cache.trim();
+    EXPECT_EQ(cache.get(b), kept);
+    kept.reset();
+    cache.trim();
+    cache.trim();
+    EXPECT_EQ(cache.stats().entries, 1u);  // `a`, which `first` still holds
 }
 
 }  // namespace

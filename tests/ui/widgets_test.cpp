@@ -299,4 +299,24 @@ TEST_F(Widgets, BoldAndItalicChangeTheGlyphsEvenWithoutAFace) {
     EXPECT_EQ(render(ui::Font::with_name("Tahoma")), regular);              // the same face by family
 }
 
+// The embedded Tahoma Bold is bold only in its bitmaps: its outlines are the
+// regular face's, spaced wider. Drawn from outlines, bold text must still
+// carry more ink than regular text, at the program's scale and at 1.
+TEST_F(Widgets, BoldTextCarriesMoreInkThanRegular) {
+    auto ink = [](ui::Font font, float scale) {
+        Harness h({120, 30}, [font] { return ui::Text<M>("Buddies (3/5)").font(font).size(9); }, scale);
+        const QImage image = h.render(Color::white());
+        double sum = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) sum += 255 - qGray(image.pixel(x, y));
+        }
+        return sum / 255;
+    };
+    for (float scale : {1.0f, 2.0f}) {
+        const double regular = ink(ui::Font::with_name("WineTahoma"), scale);
+        EXPECT_GT(ink(ui::Font::with_name("WineTahomaBold").bold(), scale), regular * 1.15) << scale;
+        EXPECT_GT(ink(ui::Font::with_name("Tahoma").bold().italic(), scale), regular * 1.15) << scale;
+    }
+}
+
 }  // namespace

@@ -177,10 +177,17 @@ void PainterRenderer::paint(QPainter& p, float scale) const {
     p.restore();
 }
 
+QImage frame_image(QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.setDotsPerMeterX(2835);
+    image.setDotsPerMeterY(2835);
+    return image;
+}
+
 QImage PainterRenderer::render(Size logical, float scale, Color background) const {
     const int w = static_cast<int>(std::ceil(logical.width * scale));
     const int h = static_cast<int>(std::ceil(logical.height * scale));
-    QImage image(std::max(w, 1), std::max(h, 1), QImage::Format_ARGB32_Premultiplied);
+    QImage image = frame_image(QSize(std::max(w, 1), std::max(h, 1)));
     image.fill(qcolor(background));
     QPainter painter(&image);
     paint(painter, scale);

@@ -1,9 +1,10 @@
 #pragma once
-// The Qt side of a laid-out paragraph, shared by the text system and the
-// painter renderer.
+// The Qt side of the text system: a laid-out paragraph (shared with the
+// painter renderer), and what the fonts, paragraphs and their cache share.
 
 #include <ui/text.hpp>
 
+#include <QFont>
 #include <QTextLayout>
 
 #include <utility>
@@ -22,5 +23,11 @@ struct Paragraph::Impl {
     Size min_bounds;
     float line_height = 0;
 };
+
+// The Qt font for a request at `size` pixels (see `resolve`).
+QFont qfont(const Font& font, float size);
+
+inline float size_of(const Text& t) { return t.size > 0 ? t.size : default_size(); }
+inline const Font& font_of(const Text& t) { return t.font ? *t.font : default_font(); }
 
 }  // namespace ui::text

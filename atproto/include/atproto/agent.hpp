@@ -38,7 +38,9 @@ struct CreatedRecord {
 
 class Agent {
 public:
-    explicit Agent(Config config, std::shared_ptr<http::Client> http = http::shared_client());
+    // Without a transport of its own the agent uses the shared one; when that
+    // cannot be had, every call fails with the reason.
+    explicit Agent(Config config, std::shared_ptr<http::Client> http = nullptr);
     Agent(const Agent&) = delete;
     Agent& operator=(const Agent&) = delete;
 
@@ -105,7 +107,7 @@ private:
     // Keeps the session of an answer (from create or resume) and its server.
     Result<Session> adopt(const Session& session);
 
-    std::shared_ptr<http::Client> http_;
+    Result<std::shared_ptr<http::Client>> http_;
     mutable std::mutex mutex_;  // guards all below; never held across a suspension
     Config config_;
     std::shared_ptr<Flight> refreshing_;

@@ -2,7 +2,7 @@
 // Typed XRPC calls: a lexicon call value in, its decoded answer out. A
 // failed request and an answer that does not decode are both errors.
 // Chat calls go through the chat service's proxy and reports through the
-// moderation service's; the caller names it (see Settings::chat_proxy).
+// moderation service's; the caller names it ("<did>#bsky_chat", "<did>#atproto_labeler").
 
 #include <atproto/agent.hpp>
 #include <atproto/lexicon/actor.hpp>

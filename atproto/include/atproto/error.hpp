@@ -36,11 +36,30 @@ struct Error {
 template <typename T>
 using Result = std::expected<T, Error>;
 
+// The display form: what a person is shown or reads in a log line.
+std::string display_text(const Error& error);
+
 }  // namespace atproto
 
+// "{}" is the display form, a text for people: the service's own message
+// where it gives one, else a plain description. "{:?}" is the debug form with
+// every field, for trace lines and tests.
 template <>
-struct fmt::formatter<atproto::Error> : fmt::formatter<std::string_view> {
+struct fmt::formatter<atproto::Error> {
+    bool debug = false;
+
+    constexpr auto parse(fmt::format_parse_context& ctx) -> decltype(ctx.begin()) {
+        auto it = ctx.begin();
+        if (it != ctx.end() && *it == '?') {
+            debug = true;
+            ++it;
+        }
+        if (it != ctx.end() && *it != '}') ctx.on_error("invalid format for atproto::Error");
+        return it;
+    }
+
     auto format(const atproto::Error& e, fmt::format_context& ctx) const -> decltype(ctx.out()) {
+        if (!debug) return fmt::format_to(ctx.out(), "{}", atproto::display_text(e));
         std::string_view kind;
         switch (e.kind) {
             case atproto::Error::Kind::Transport: kind = "Transport"; break;

@@ -47,7 +47,9 @@ struct Timeouts {
 
 class Client {
 public:
-    explicit Client(Timeouts timeouts = {});
+    // A client with its transport thread running; an error of kind Transport
+    // when libcurl or the thread cannot be had.
+    static Result<std::unique_ptr<Client>> create(Timeouts timeouts = {});
     ~Client();  // ends every transfer still running with a transport error
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
@@ -69,6 +71,7 @@ public:
     struct Impl;
 
 private:
+    explicit Client(std::unique_ptr<Impl> impl);
     void start(Request request, std::move_only_function<void(Result<Response>)> done);
 
     std::unique_ptr<Impl> impl_;
@@ -76,6 +79,6 @@ private:
 
 // A process-wide transport, created on first use and shut down when its last
 // user lets go of it.
-std::shared_ptr<Client> shared_client();
+Result<std::shared_ptr<Client>> shared_client();
 
 }  // namespace atproto::http

@@ -26,6 +26,8 @@ bool is_valid_record_key(std::string_view text);
 bool is_valid_at_identifier(std::string_view text);
 bool is_valid_at_uri(std::string_view text);
 bool is_valid_cid(std::string_view text);
+// An absolute http or https URL with a host.
+bool is_http_url(std::string_view text);
 
 namespace detail {
 

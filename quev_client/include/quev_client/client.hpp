@@ -8,6 +8,7 @@
 #include <quev_client/channel.hpp>
 #include <quev_client/cursed.hpp>
 #include <quev_client/rw_lock.hpp>
+#include <quev_client/settings.hpp>
 
 #include <atproto/agent.hpp>
 #include <atproto/lexicon/convo.hpp>
@@ -36,10 +37,6 @@ using MessageTx = Sender<bluesky::BoxedMessage>;
 // Ids in ascending byte order (std::string compares as unsigned bytes).
 using WatchSet = RwLock<std::set<std::string>>;
 
-// File-system work fails with the error's text.
-template <typename T>
-using FileResult = std::expected<T, std::string>;
-
 struct Client {
     // Shared by the stream and every task; it has a session once signed on.
     // Log-out puts a new agent in the stream's own copy only.
@@ -48,22 +45,26 @@ struct Client {
     std::shared_ptr<WatchSet> watched_feeds;  // polled every 30 seconds
     std::shared_ptr<WatchSet> watched_lists;  // polled every 30 seconds
     std::uint8_t config_id = 0;               // selects the session file
+    // Read once when the client is built; the built-in defaults unless given.
+    std::shared_ptr<const Settings> settings = std::make_shared<const Settings>();
 
-    // Builds the client (channels, timers, agent, watch sets) and gives its
-    // session stream. Tasks of actions run on the awaiting coroutine's executor.
+    // Builds the client (settings, channels, timers, agent, watch sets) and
+    // gives its session stream. Tasks of actions run on the awaiting
+    // coroutine's executor. The settings are the options' or else the
+    // environment's; a malformed service URL is a fatal stop.
     static boost::asio::awaitable<SessionStream> connect_old(std::uint8_t config_id);
     static boost::asio::awaitable<SessionStream> connect_old(std::uint8_t config_id, StreamOptions options);
 
     // The agent resumed from the session file, which is written back; on any
     // failure an agent without a session, the file left as it was.
-    static boost::asio::awaitable<std::shared_ptr<atproto::Agent>> agent(std::uint8_t config_id);
+    static boost::asio::awaitable<std::shared_ptr<atproto::Agent>> agent(Settings settings, std::uint8_t config_id);
 
     // The store of the session file; the directory and an empty file
     // (mode 0600) are made when missing.
-    static boost::asio::awaitable<FileResult<atproto::FileStore>> new_filestore(std::uint8_t config_id);
+    static boost::asio::awaitable<atproto::Result<atproto::FileStore>> new_filestore(std::uint8_t config_id);
 
     // Removes the session file; a missing file is no error.
-    static boost::asio::awaitable<FileResult<void>> remove_config(std::uint8_t config_id);
+    static boost::asio::awaitable<atproto::Result<void>> remove_config(std::uint8_t config_id);
 
     // The actions of one 3-second tick: FetchNewChatMessages per watched conversation.
     boost::asio::awaitable<std::vector<bluesky::Action>> three_seconds() const;
@@ -103,13 +104,13 @@ struct Client {
 };
 
 // The user's configuration directory: $XDG_CONFIG_HOME, else $HOME/.config.
-FileResult<std::filesystem::path> config_dir();
+// File-system work fails with errors of kind Io.
+atproto::Result<std::filesystem::path> config_dir();
 
 // "config.json" for id 0, else "config.<id>.json".
 std::string config_file_name(std::uint8_t config_id);
 
-// An agent on the service's default entry point, without a session. Makes no
-// request; a failure to build one is a fatal stop.
-std::shared_ptr<atproto::Agent> default_agent();
+// An agent on the service's entry point, without a session. Makes no request.
+std::shared_ptr<atproto::Agent> default_agent(const Settings& settings);
 
 }  // namespace quev_client

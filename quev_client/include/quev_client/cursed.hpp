@@ -130,17 +130,6 @@ Request<Page> always(Call call) {
 
 namespace quev_client {
 
-// One feed item as records, in the order post, reply parent, reply root;
-// each present only when it is a readable post. A repost sorts at the time
-// it was reposted.
-std::vector<bluesky::FeedMessage> feed_item_messages(const std::string& account, const std::string& list_id,
-                                                     const atproto::lexicon::feed::FeedViewPost& item);
-
-// A message of conversation `chat_id`; none for a deleted message or an item
-// of another kind.
-std::optional<bluesky::ChatMessage> chat_message_from_view(const std::string& chat_id,
-                                                           const atproto::lexicon::convo::Message& item);
-
 // Whether the home timeline's mutual view keeps an item: its author, and
 // the authors of a reply's root and parent when they are known, follow and
 // are followed by the user, or are the user.

@@ -34,8 +34,9 @@ using AsyncMsg = std::variant<async_msg::MapMessage, async_msg::MapAction, async
 using ActionRunner = std::function<boost::asio::awaitable<void>(Client, MessageTx, bluesky::Action)>;
 
 struct StreamOptions {
-    std::shared_ptr<Clock> clock;  // the steady clock when empty
-    ActionRunner run_action;       // Client::update when empty
+    std::shared_ptr<Clock> clock;     // the steady clock when empty
+    ActionRunner run_action;          // Client::update when empty
+    std::optional<Settings> settings = std::nullopt;  // read from the environment when empty
 };
 
 class SessionStream {

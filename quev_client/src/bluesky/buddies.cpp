@@ -1,6 +1,7 @@
 // The buddy list: the accounts the user follows, then the mutuals' feed and
 // the home timeline.
 
+#include <quev_client/bluesky/conversions.hpp>
 #include <quev_client/bluesky/handlers.hpp>
 
 #include <atproto/calls.hpp>
@@ -13,15 +14,6 @@ namespace {
 constexpr std::string_view target = "quev_client::bluesky";
 // One run lists at most this many follows.
 constexpr std::size_t max_buddies = 1000;
-
-Buddy buddy_from(const buddy::List& group, const atproto::lexicon::actor::ProfileView& profile) {
-    return Buddy{
-        .list = group,
-        .mutual = profile.viewer && profile.viewer->followed_by.has_value(),
-        .sort_at = Datetime::now(),
-        .user = User::from_profile(profile),
-    };
-}
 
 }  // namespace
 
@@ -54,7 +46,7 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
         if (!page) break;
         for (const auto& profile : page->follows) {
             if (sent == max_buddies) break;
-            send(message_tx, message::BuddyAdded{buddy_from(group, profile)}, "message_tx closed!");
+            send(message_tx, message::BuddyAdded{to_buddy(group, profile)}, "message_tx closed!");
             ++sent;
         }
     }

@@ -1,6 +1,7 @@
 // Direct-message conversations: listing, opening, watching, fetching,
 // replying and marking read, all through the chat service.
 
+#include <quev_client/bluesky/conversions.hpp>
 #include <quev_client/bluesky/handlers.hpp>
 
 #include "chat_proxy.hpp"
@@ -21,7 +22,7 @@ namespace convo = atproto::lexicon::convo;
 
 // A conversation with a negative unread count gives no result.
 std::optional<Chat> chat_from(const convo::ConvoView& view) {
-    auto chat = Chat::from_view(view);
+    auto chat = to_chat(view);
     if (!chat) {
         logging::error(target, "{}", chat.error());
         return std::nullopt;
@@ -46,10 +47,11 @@ std::vector<std::string> parse_identifiers(const std::vector<std::string>& membe
 awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::GetChats) {
     using Convos = convo::ListConvosOutput;
     auto pages = cursed::cursed<Convos>(
-        [agent = client.service](std::optional<std::string> cursor) -> awaitable<cursed::Step<Convos>> {
+        [agent = client.service, settings = client.settings](
+            std::optional<std::string> cursor) -> awaitable<cursed::Step<Convos>> {
             // Named: g++ 12 mishandles temporaries inside co_await expressions.
             convo::ListConvos request{.limit = 100, .cursor = std::move(cursor)};
-            auto page = co_await chat_call(*agent, std::move(request));
+            auto page = co_await chat_call(*agent, *settings, std::move(request));
             co_return cursed::Step<Convos>(std::move(page));
         });
     for (std::size_t page_number = 0; page_number < max_chat_pages; ++page_number) {
@@ -64,7 +66,7 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
 awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::NewChat action) {
     auto members = parse_identifiers(action.members);
     convo::GetConvoForMembers request{.members = std::move(members)};
-    auto answer = co_await chat_call(*client.service, std::move(request));
+    auto answer = co_await chat_call(*client.service, *client.settings, std::move(request));
     if (!answer) {
         logging::error(target, "NewChat {}", answer.error());
         co_return;
@@ -78,7 +80,7 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
     if (view) {
         if (auto chat = chat_from(*view)) send(message_tx, message::ChatUpdated{std::move(*chat)}, "message_tx closed!");
     } else {
-        logging::error(target, "get_convo {:?}: {}", action.chat_id, view.error());
+        logging::error(target, "get_convo {:?}: {:?}", action.chat_id, view.error());
     }
     std::optional<std::string> newest;
     co_await client.send_chat_messages(message_tx, std::move(action.chat_id), std::move(newest), true);
@@ -95,29 +97,20 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
 
 awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::NewChatReply action) {
     convo::SendMessage request{.convo_id = action.chat_id, .message = {action.text}};
-    auto sent = co_await chat_call(*client.service, std::move(request));
+    auto sent = co_await chat_call(*client.service, *client.settings, std::move(request));
     if (!sent) {
-        logging::error(target, "NewChatReply {:?}: {}", action.chat_id, sent.error());
+        logging::error(target, "NewChatReply {:?}: {:?}", action.chat_id, sent.error());
         co_return;
     }
     // The view's own conversation id is not read: the reply belongs to the action's.
-    ChatMessage message{
-        .id = sent->id,
-        .chat_id = action.chat_id,
-        .reply_id = {},
-        .reply_root = {},
-        .sort_at = sent->sent_at,
-        .text = sent->text,
-        .user_id = sent->sender.did,
-    };
-    send(message_tx, message::NewChatMessage{std::move(message)}, "message_tx closed!");
+    send(message_tx, message::NewChatMessage{to_chat_message(action.chat_id, *sent)}, "message_tx closed!");
     send(message_tx, message::NewChatReplySuccess{std::move(action.chat_id)}, "message_tx closed!");
 }
 
 awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::MarkRead action) {
     // The whole conversation is marked read: no message id goes out.
     convo::UpdateRead request{.convo_id = action.chat_id};
-    auto answer = co_await chat_call(*client.service, std::move(request));
+    auto answer = co_await chat_call(*client.service, *client.settings, std::move(request));
     if (!answer) {
         logging::error(target, "MarkRead {}", answer.error());
         co_return;

@@ -1,23 +1,82 @@
 // Records made from the service's views.
 
-#include <quev_client/bluesky/buddy.hpp>
-#include <quev_client/bluesky/chat.hpp>
-#include <quev_client/bluesky/feed_message.hpp>
+#include <quev_client/bluesky/conversions.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <variant>
 
 namespace quev_client::bluesky {
 
-namespace convo = atproto::lexicon::convo;
+namespace {
 
-buddy::User buddy::User::from_profile(const atproto::lexicon::actor::ProfileViewBasic& profile) {
-    return {profile.did, profile.handle, profile.display_name};
+namespace actor = atproto::lexicon::actor;
+namespace convo = atproto::lexicon::convo;
+namespace feed = atproto::lexicon::feed;
+namespace graph = atproto::lexicon::graph;
+namespace lex_labeler = atproto::lexicon::labeler;
+
+using atproto::Error;
+using atproto::Result;
+
+bool is_english(std::string_view lang) {
+    return lang.size() == 2 && std::tolower(static_cast<unsigned char>(lang[0])) == 'e' &&
+           std::tolower(static_cast<unsigned char>(lang[1])) == 'n';
 }
 
-std::expected<Chat, std::string> chat::Chat::from_view(const convo::ConvoView& view) {
-    if (view.unread_count < 0) return std::unexpected(std::string("How unread can you be?"));
+// The English names when there are some, else the first; none without locales.
+const lex_labeler::LabelValueStrings* chosen_locale(const std::vector<lex_labeler::LabelValueStrings>& locales) {
+    if (locales.empty()) return nullptr;
+    const auto english = std::ranges::find_if(locales, [](const auto& l) { return is_english(l.lang); });
+    return english != locales.end() ? &*english : &locales.front();
+}
+
+std::optional<Blurs> blurs_of(std::string_view text) {
+    if (text == "content") return Blurs::Content;
+    if (text == "media") return Blurs::Media;
+    return std::nullopt;
+}
+
+std::optional<Severity> severity_of(std::string_view text) {
+    if (text == "alert") return Severity::Alert;
+    if (text == "inform") return Severity::Inform;
+    return std::nullopt;
+}
+
+LabelValue label_value_of(const lex_labeler::LabelValueDefinition& definition) {
+    const auto* locale = chosen_locale(definition.locales);
+    return LabelValue{
+        .adult_only = definition.adult_only.value_or(false),
+        .blurs = blurs_of(definition.blurs),
+        .id = definition.identifier,
+        .description = locale ? locale->description : std::string(),
+        .name = locale ? locale->name : std::string(),
+        .severity = severity_of(definition.severity),
+    };
+}
+
+}  // namespace
+
+User to_user(const actor::ProfileViewBasic& profile) { return {profile.did, profile.handle, profile.display_name}; }
+
+Buddy to_buddy(const buddy::List& group, const actor::ProfileView& profile) {
+    return Buddy{
+        .list = group,
+        .mutual = profile.viewer && profile.viewer->followed_by.has_value(),
+        .sort_at = Datetime::now(),
+        .user = to_user(profile),
+    };
+}
+
+Result<Chat> to_chat(const convo::ConvoView& view) {
+    if (view.unread_count < 0) return std::unexpected(Error::decode("How unread can you be?"));
     Chat chat{.id = view.id, .members = {}, .sort_at = Datetime::now(),
               .unread_count = static_cast<std::uint64_t>(view.unread_count)};
     chat.members.reserve(view.members.size());
-    for (const auto& member : view.members) chat.members.push_back(User::from_profile(member));
+    for (const auto& member : view.members) chat.members.push_back(to_user(member));
     // A deleted message's own time is not used.
     if (view.last_message) {
         if (const auto* last = std::get_if<convo::MessageView>(&*view.last_message)) chat.sort_at = last->sent_at;
@@ -25,11 +84,28 @@ std::expected<Chat, std::string> chat::Chat::from_view(const convo::ConvoView& v
     return chat;
 }
 
-std::optional<FeedMessage> feed_message::FeedMessage::from_post_view(const std::string& account,
-                                                                    const std::string& list_id,
-                                                                    const atproto::lexicon::feed::PostView& post) {
+ChatMessage to_chat_message(const std::string& chat_id, const convo::MessageView& view) {
+    return ChatMessage{
+        .id = view.id,
+        .chat_id = chat_id,
+        .reply_id = {},
+        .reply_root = {},
+        .sort_at = view.sent_at,
+        .text = view.text,
+        .user_id = view.sender.did,
+    };
+}
+
+Result<ChatMessage> to_chat_message(const std::string& chat_id, const convo::Message& item) {
+    const auto* view = std::get_if<convo::MessageView>(&item);
+    if (!view) return std::unexpected(Error::decode("not a message view"));
+    return to_chat_message(chat_id, *view);
+}
+
+Result<FeedMessage> to_feed_message(const std::string& account, const std::string& list_id,
+                                    const feed::PostView& post) {
     auto record = post.post_record();
-    if (!record) return std::nullopt;
+    if (!record) return std::unexpected(std::move(record.error()));
     std::optional<FeedMessageReply> reply_to;
     if (record->reply) reply_to = FeedMessageReply{record->reply->root.uri, record->reply->parent.uri};
     const Datetime sort_at = record->created_at <= post.indexed_at ? record->created_at : post.indexed_at;
@@ -46,9 +122,45 @@ std::optional<FeedMessage> feed_message::FeedMessage::from_post_view(const std::
         .stats = {post.like_count.value_or(0), post.quote_count.value_or(0), post.reply_count.value_or(0),
                   post.repost_count.value_or(0)},
         .text = std::move(record->text),
-        .user = User::from_profile(post.author),
+        .user = to_user(post.author),
         .liked = std::move(liked),
     };
+}
+
+std::vector<FeedMessage> to_feed_messages(const std::string& account, const std::string& list_id,
+                                          const feed::FeedViewPost& item) {
+    std::vector<FeedMessage> messages;
+    if (auto post = to_feed_message(account, list_id, item.post)) {
+        if (item.reason) {
+            if (const auto* repost = std::get_if<feed::ReasonRepost>(&*item.reason)) post->sort_at = repost->indexed_at;
+        }
+        messages.push_back(std::move(*post));
+    }
+    if (item.reply) {
+        for (const feed::ReplyPost* related : {&item.reply->parent, &item.reply->root}) {
+            const auto* view = std::get_if<feed::PostView>(related);
+            if (!view) continue;
+            if (auto message = to_feed_message(account, list_id, *view)) messages.push_back(std::move(*message));
+        }
+    }
+    return messages;
+}
+
+ListFeed to_list_feed(const feed::GeneratorView& view, const Datetime& now) {
+    return ListFeed{.id = view.uri, .title = view.display_name, .sort_at = now};
+}
+
+ListFeed to_list_feed(const graph::ListView& view, const Datetime& now) {
+    return ListFeed{.id = view.uri, .title = view.name, .sort_at = now};
+}
+
+Labeler to_labeler(const lex_labeler::LabelerViewDetailed& view) {
+    Labeler out{.cid = view.cid, .uri = view.uri, .labels = {}, .label_values = {}};
+    for (const auto& label : view.labels) out.labels.push_back(Label{.uri = label.uri, .cid = label.cid});
+    for (const auto& definition : view.policies.label_value_definitions) {
+        out.label_values.push_back(label_value_of(definition));
+    }
+    return out;
 }
 
 }  // namespace quev_client::bluesky

@@ -1,6 +1,7 @@
 // The page streams of the home timeline, feeds, lists and conversations, and
 // the senders that turn their pages into results.
 
+#include <quev_client/bluesky/conversions.hpp>
 #include <quev_client/bluesky/handlers.hpp>
 #include <quev_client/client.hpp>
 
@@ -94,13 +95,16 @@ Client::ListStream Client::get_list_feed(std::string list, std::optional<std::st
 cursed::BoxedStream<ChatOutput> Client::chat_stream(std::string chat_id, std::optional<std::string> cursor) const {
     return cursed::cursed_cursor<ChatOutput>(
         std::move(cursor),
-        [agent = service, chat_id = std::move(chat_id)](std::optional<std::string> cursor) -> awaitable<Step<ChatOutput>> {
+        [agent = service, settings = settings, chat_id = std::move(chat_id)](
+            std::optional<std::string> cursor) -> awaitable<Step<ChatOutput>> {
             convo::GetMessages request{.convo_id = chat_id, .limit = {}, .cursor = std::move(cursor)};
-            auto page = co_await bluesky::chat_call(*agent, std::move(request));
+            auto page = co_await bluesky::chat_call(*agent, *settings, std::move(request));
             if (!page) co_return std::unexpected(std::move(page.error()));
             ChatOutput output{.messages = {}, .cursor = std::move(page->cursor)};
             for (const auto& item : page->messages) {
-                if (auto message = chat_message_from_view(chat_id, item)) output.messages.push_back(std::move(*message));
+                if (auto message = bluesky::to_chat_message(chat_id, item)) {
+                    output.messages.push_back(std::move(*message));
+                }
             }
             co_return output;
         });
@@ -122,7 +126,7 @@ awaitable<void> Client::send_stream_messages(MessageTx message_tx, std::string l
         // The whole page is converted before its first message goes out.
         std::vector<bluesky::FeedMessage> messages;
         for (const auto& item : page->feed) {
-            auto converted = feed_item_messages(*own_did, list_id, item);
+            auto converted = bluesky::to_feed_messages(*own_did, list_id, item);
             std::move(converted.begin(), converted.end(), std::back_inserter(messages));
         }
         for (auto& message : messages) {
@@ -170,7 +174,7 @@ awaitable<void> Client::send_chat_messages(MessageTx message_tx, std::string cha
 
 awaitable<atproto::Result<convo::ConvoView>> Client::get_convo(std::string chat_id) const {
     convo::GetConvo request{.convo_id = std::move(chat_id)};
-    auto answer = co_await bluesky::chat_call(*service, std::move(request));
+    auto answer = co_await bluesky::chat_call(*service, *settings, std::move(request));
     if (!answer) co_return std::unexpected(std::move(answer.error()));
     co_return std::move(answer->convo);
 }

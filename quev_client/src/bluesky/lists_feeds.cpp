@@ -1,6 +1,7 @@
 // The buddy list's lists and feeds: announcing them and fetching their
 // posts (watching them is beside unwatching, in watch_handlers.cpp).
 
+#include <quev_client/bluesky/conversions.hpp>
 #include <quev_client/bluesky/handlers.hpp>
 #include <quev_client/bluesky/posts_feeds.hpp>
 
@@ -50,10 +51,6 @@ std::vector<std::string> saved_feed_uris(std::span<const actor::SavedFeed> items
     return uris;
 }
 
-ListFeed list_feed_from_generator(const feed::GeneratorView& view, const Datetime& now) {
-    return ListFeed{.id = view.uri, .title = view.display_name, .sort_at = now};
-}
-
 awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::GetFeeds action) {
     send(message_tx, message::NewFeed{builtin_list_feed(mutuals, Datetime::now())}, "message_tx closed!");
     if (!action.all) co_return;
@@ -71,7 +68,7 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
         co_return;
     }
     for (const auto& view : generators->feeds) {
-        auto entry = list_feed_from_generator(view, Datetime::now());
+        auto entry = to_list_feed(view, Datetime::now());
         logging::debug(target, "{}", debug::to_string(entry));
         send(message_tx, message::NewFeed{std::move(entry)}, "message_tx closed!");
     }
@@ -94,9 +91,8 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
         });
     std::size_t sent = 0;
     while (auto page = co_await pages->next()) {
-        for (auto& list : page->lists) {
-            ListFeed entry{.id = std::move(list.uri), .title = std::move(list.name), .sort_at = Datetime::now()};
-            send(message_tx, message::NewList{std::move(entry)}, "message_tx closed!");
+        for (const auto& list : page->lists) {
+            send(message_tx, message::NewList{to_list_feed(list, Datetime::now())}, "message_tx closed!");
             // Stopping here also keeps the stream from asking for the next page.
             if (++sent == max_lists) co_return;
         }

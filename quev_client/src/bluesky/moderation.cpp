@@ -5,7 +5,6 @@
 #include <quev_client/bluesky/handlers.hpp>
 
 #include <atproto/calls.hpp>
-#include <atproto/settings.hpp>
 #include <atproto/syntax.hpp>
 #include <logging/log.hpp>
 
@@ -28,7 +27,7 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
     const atproto::lexicon::graph::BlockRecord block{.subject = identifier->str(), .created_at = Datetime::now()};
     const auto created = co_await create_own_record(*client.service, block);
     if (!created) {
-        logging::error(target, "Failed to block user: {}", created.error());
+        logging::error(target, "Failed to block user: {:?}", created.error());
         co_return;
     }
     logging::debug(target, "Blocked user: {:?}", created->uri);
@@ -38,12 +37,12 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
 awaitable<void> handle(const Client& client, const MessageTx&, action::CreateReport action) {
     const auto cid = atproto::Cid::parse(action.cid);
     if (!cid) {
-        logging::error(target, "Failed to flag message: {}", cid.error());
+        logging::error(target, "Failed to flag message: {:?}", cid.error());
         co_return;
     }
-    const auto settings = atproto::Settings::from_environment();
-    if (!settings) {
-        logging::error(target, "Failed to flag message: {}", settings.error());
+    auto proxy = client.settings->moderation_proxy();
+    if (!proxy) {
+        logging::error(target, "Failed to flag message: {:?}", proxy.error());
         co_return;
     }
     atproto::lexicon::moderation::CreateReport report{
@@ -52,10 +51,10 @@ awaitable<void> handle(const Client& client, const MessageTx&, action::CreateRep
     };
     // The answer is not used, so one the client cannot read does not make a
     // filed report look failed.
-    atproto::CallOptions options{.proxy = settings->moderation_proxy()};
+    atproto::CallOptions options{.proxy = std::move(*proxy)};
     const auto answer = co_await client.service->procedure(atproto::lexicon::moderation::CreateReport::nsid,
                                                            report.to_json(), std::move(options));
-    if (!answer) logging::error(target, "Failed to flag message: {}", answer.error());
+    if (!answer) logging::error(target, "Failed to flag message: {:?}", answer.error());
 }
 
 }  // namespace quev_client::bluesky

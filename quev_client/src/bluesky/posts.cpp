@@ -2,6 +2,7 @@
 
 #include "own_records.hpp"
 
+#include <quev_client/bluesky/conversions.hpp>
 #include <quev_client/bluesky/handlers.hpp>
 #include <quev_client/bluesky/posts_feeds.hpp>
 
@@ -40,7 +41,9 @@ awaitable<std::optional<FeedMessage>> fetch_back(const Client& client, std::stri
     if (!own_did) co_return std::nullopt;
     const auto view = co_await client.get_post(std::move(uri));
     if (!view) co_return std::nullopt;
-    co_return FeedMessage::from_post_view(*own_did, list_id, *view);
+    auto shown = to_feed_message(*own_did, list_id, *view);
+    if (!shown) co_return std::nullopt;
+    co_return std::move(*shown);
 }
 
 }  // namespace

@@ -6,10 +6,9 @@
 
 #include <atproto/calls.hpp>
 #include <atproto/http.hpp>
-#include <atproto/settings.hpp>
 #include <logging/log.hpp>
 
-#include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,19 +24,17 @@ using region_features::Restriction;
 // A plain GET on an HTTP client of its own: the endpoint is not part of the
 // service's API, so no session or service headers go with it. Whatever body
 // comes back is decoded, whatever the status.
-awaitable<atproto::Result<ConfigResponse>> fetch_config() {
-    const auto settings = atproto::Settings::from_environment();
-    if (!settings) {
-        co_return std::unexpected(settings.error());
+awaitable<atproto::Result<ConfigResponse>> fetch_config(const Settings& settings) {
+    if (!settings.region_config_url) {
+        co_return std::unexpected(settings.region_config_url.error());
     }
-    std::optional<atproto::http::Client> http;
-    try {
-        http.emplace();
-    } catch (const std::exception& e) {  // no curl handle or no thread for it
-        co_return std::unexpected(atproto::Error::transport(fmt::format("no HTTP client: {}", e.what())));
+    auto created = atproto::http::Client::create();
+    if (!created) {
+        co_return std::unexpected(std::move(created.error()));
     }
     // Named: g++ 12 frees temporaries of a co_await expression wrongly.
-    atproto::http::Request request{.method = "GET", .url = settings->region_config_url};
+    const std::unique_ptr<atproto::http::Client> http = std::move(*created);
+    atproto::http::Request request{.method = "GET", .url = *settings.region_config_url};
     const auto response = co_await http->send(std::move(request));
     if (!response) {
         co_return std::unexpected(response.error());
@@ -50,7 +47,7 @@ awaitable<atproto::Result<ConfigResponse>> fetch_config() {
 awaitable<std::string> age_assurance_status(atproto::Agent& agent) {
     const auto state = co_await atproto::get_age_assurance_state(agent);
     if (!state) {
-        logging::debug(target, "get_age_assurance_state = {}", state.error());
+        logging::debug(target, "get_age_assurance_state = {:?}", state.error());
         co_return "unknown";
     }
     logging::debug(target, "get_age_assurance_state = {:?}", state->status);
@@ -60,9 +57,9 @@ awaitable<std::string> age_assurance_status(atproto::Agent& agent) {
 }  // namespace
 
 awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::GetRegionFeatures) {
-    const auto config = co_await fetch_config();
+    const auto config = co_await fetch_config(*client.settings);
     if (!config) {
-        logging::debug(target, "GetRegionFeatures = {}", config.error());
+        logging::debug(target, "GetRegionFeatures = {:?}", config.error());
         co_return;
     }
     const std::string status = co_await age_assurance_status(*client.service);

@@ -8,7 +8,7 @@
 #include <quev_win9x/title_bar.hpp>
 #include <quev_win9x/window_border.hpp>
 
-#include <atproto/settings.hpp>
+#include <quev_client/settings.hpp>
 
 #include <logging/log.hpp>
 
@@ -109,12 +109,16 @@ std::optional<AppMessage> Window::submit() const {
 Task Window::open_app_passwords() {
     return Task::perform(
         []() -> boost::asio::awaitable<void> {
-            auto settings = atproto::Settings::from_environment();
+            auto settings = quev_client::Settings::from_environment();
             if (!settings) {
                 logging::error(log_target, "{}", settings.error().message);
                 co_return;
             }
-            auto opened = co_await desktop::open_url(app_passwords_url(settings->web_url));
+            if (!settings->web_url) {
+                logging::error(log_target, "{}", settings->web_url.error().message);
+                co_return;
+            }
+            auto opened = co_await desktop::open_url(app_passwords_url(*settings->web_url));
             if (!opened) logging::error(log_target, "{}", opened.error());
         },
         [] { return AppMessage(am::None{}); });

@@ -11,8 +11,13 @@
 
 class QImage;
 class QPainter;
+class QSize;
 
 namespace ui {
+
+// An image to paint frames into, at the resolution text is laid out at (72
+// dots per inch), so text is drawn at the size it was measured at.
+QImage frame_image(QSize size);
 
 // A paragraph as drawn in the last frame, in logical window coordinates.
 struct DrawnText {

@@ -17,6 +17,9 @@
 
 #include <ui/interface.hpp>
 #include <ui/painter_renderer.hpp>
+#include <ui/runtime/daemon.hpp>
+#include <ui/runtime/platform.hpp>
+#include <ui/runtime/settings.hpp>
 #include <ui/subscription.hpp>
 #include <ui/task.hpp>
 #include <ui/text.hpp>
@@ -49,99 +52,6 @@
 #include <vector>
 
 namespace ui {
-
-// Why the runtime could not start.
-struct Error {
-    enum class Kind : std::uint8_t { ExecutorCreationFailed, WindowCreationFailed, GraphicsCreationFailed };
-    Kind kind = Kind::GraphicsCreationFailed;
-    std::string message;
-};
-
-struct Settings {
-    // Faces to load before the first window, as TrueType/OpenType bytes
-    // (borrowed: they must outlive the runtime).
-    std::vector<std::span<const std::byte>> fonts;
-    Font default_font = Font::with_name(std::string(text::fallback_family));
-    float default_text_size = 16;
-    // Smooth edges on geometry; quads are always drawn crisp, so only `false`
-    // is supported.
-    bool antialiasing = false;
-    // Worker threads of the pool that runs tasks; 0 picks from the machine.
-    std::size_t threads = 0;
-};
-
-// An application as the runtime runs it.
-template <class State, class Message>
-struct Daemon {
-    std::function<std::pair<State, Task<Message>>()> boot;
-    std::function<Task<Message>(State&, Message)> update;
-    std::function<Element<Message>(const State&, window::Id)> view;
-    std::function<Subscription<Message>(const State&)> subscription_fn;
-    std::function<std::string(const State&, window::Id)> title_fn;
-    std::function<Theme(const State&, window::Id)> theme_fn;
-    std::function<float(const State&, window::Id)> scale_factor_fn;
-    Settings settings_value;
-
-    Daemon subscription(std::function<Subscription<Message>(const State&)> f) && {
-        subscription_fn = std::move(f);
-        return std::move(*this);
-    }
-    Daemon title(std::function<std::string(const State&, window::Id)> f) && {
-        title_fn = std::move(f);
-        return std::move(*this);
-    }
-    Daemon theme(std::function<Theme(const State&, window::Id)> f) && {
-        theme_fn = std::move(f);
-        return std::move(*this);
-    }
-    Daemon scale_factor(std::function<float(const State&, window::Id)> f) && {
-        scale_factor_fn = std::move(f);
-        return std::move(*this);
-    }
-    Daemon settings(Settings s) && {
-        settings_value = std::move(s);
-        return std::move(*this);
-    }
-};
-
-// `boot()` returns the first state and task; `update(state, message)` a
-// task; `view(state, id)` an element.
-template <class Boot, class Update, class View>
-auto daemon(Boot boot, Update update, View view) {
-    using Pair = std::invoke_result_t<Boot&>;
-    using State = typename Pair::first_type;
-    using Message = typename Pair::second_type::message_type;
-    Daemon<State, Message> d;
-    d.boot = std::move(boot);
-    d.update = std::move(update);
-    d.view = std::move(view);
-    return d;
-}
-
-// What a backend does for the runtime. Sizes and positions are in the
-// platform's logical units (the runtime's logical pixels times the
-// application's scale factor). Called on the main thread, except `post`.
-class Platform {
-public:
-    virtual ~Platform() = default;
-    virtual std::expected<void, std::string> open_window(window::Id id, const window::Settings& settings) = 0;
-    virtual void close_window(window::Id id) = 0;
-    // The platform's own scale factor for the window (device pixels per unit).
-    virtual float scale_factor(window::Id id) const = 0;
-    virtual void set_title(window::Id id, const std::string& title) = 0;
-    virtual void set_cursor(window::Id id, mouse::Interaction interaction) = 0;
-    // Draw the window soon (`at`: not before that instant).
-    virtual void request_redraw(window::Id id, std::optional<time::Instant> at) = 0;
-    virtual void drag_window(window::Id id) = 0;
-    virtual void drag_resize_window(window::Id id, window::Direction direction) = 0;
-    virtual void set_level(window::Id id, window::Level level) = 0;
-    virtual void request_user_attention(window::Id id, std::optional<window::UserAttention> attention) = 0;
-    // Closes every window and ends the event loop.
-    virtual void exit() = 0;
-    // Runs `f` on the main thread in a later turn of the event loop; safe from any thread.
-    virtual void post(std::move_only_function<void()> f) = 0;
-    virtual Clipboard& clipboard() = 0;
-};
 
 namespace detail {
 // Loads the settings' fonts and text defaults into the text system.
@@ -213,7 +123,7 @@ public:
         const float platform_scale = platform_.scale_factor(id);
         const QSize size = detail::device_size(w->platform_size, platform_scale);
         if (image.size() != size || image.format() != QImage::Format_ARGB32_Premultiplied) {
-            image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            image = frame_image(size);
         }
         image.fill(QColor::fromRgba(w->theme.palette().background.argb32()));
         QPainter painter(&image);
@@ -443,13 +353,3 @@ private:
 };
 
 }  // namespace ui
-
-template <>
-struct fmt::formatter<ui::Error> : fmt::formatter<std::string_view> {
-    template <class Ctx>
-    auto format(const ui::Error& e, Ctx& ctx) const {
-        static constexpr std::string_view kinds[] = {"ExecutorCreationFailed", "WindowCreationFailed",
-                                                     "GraphicsCreationFailed"};
-        return fmt::format_to(ctx.out(), "{}({:?})", kinds[static_cast<int>(e.kind)], e.message);
-    }
-};

@@ -187,7 +187,8 @@ struct Kept {
 };
 
 // Laid-out paragraphs by their inputs. Entries not asked for between two
-// `trim`s are dropped, so a view rebuilt every frame keeps what it shows.
+// `trim`s are dropped unless a widget still keeps their paragraph, so a view
+// rebuilt every frame keeps what it shows, and rows that move find theirs.
 class Cache {
 public:
     Cache();
@@ -223,7 +224,8 @@ void set_default_size(float size);
 float default_size();
 
 // What a request resolves to: a loaded family, and the weight and slant asked
-// of it (synthesized when the face lacks them).
+// of it (synthesized when the face lacks them; a bold face whose outlines are
+// its regular face's, bold only in its bitmaps, counts as lacking).
 struct Resolved {
     std::string family{};
     bool bold = false;

@@ -17,8 +17,6 @@ struct User {
     std::string handle;
     std::optional<std::string> display_name;
 
-    static User from_profile(const atproto::lexicon::actor::ProfileViewBasic& profile);
-
     bool operator==(const User&) const = default;
 };
 

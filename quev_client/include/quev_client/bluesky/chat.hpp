@@ -8,7 +8,6 @@
 #include <atproto/lexicon/convo.hpp>
 
 #include <cstdint>
-#include <expected>
 #include <string>
 #include <vector>
 
@@ -19,11 +18,6 @@ struct Chat {
     std::vector<buddy::User> members;  // every member, the user included, in the service's order
     Datetime sort_at;                  // time of the last message
     std::uint64_t unread_count = 0;
-
-    // Sorted at its last message's time, or now when that is missing, deleted
-    // or of an unknown kind. Fails with "How unread can you be?" on a negative
-    // unread count; the caller logs that and leaves the conversation out.
-    static std::expected<Chat, std::string> from_view(const atproto::lexicon::convo::ConvoView& view);
 
     bool operator==(const Chat&) const = default;
 };

@@ -42,13 +42,6 @@ struct FeedMessage {
     buddy::User user;  // the author
     std::optional<std::string> liked;  // the URI of the user's like record of this post
 
-    // One post as shown under `list_id` to the account `account`; absent when
-    // the post's record is not a post record. Sorted at the earlier of its
-    // claimed creation and its indexing, so a post dated in the future is
-    // filed when the service saw it.
-    static std::optional<FeedMessage> from_post_view(const std::string& account, const std::string& list_id,
-                                                     const atproto::lexicon::feed::PostView& post);
-
     bool operator==(const FeedMessage&) const = default;
 };
 

@@ -45,9 +45,6 @@ struct Labeler {
 
 enum class ReportReason { Appeal, Misleading, Other, Rude, Sexual, Spam, Violation };
 
-// The labeler as the user interface shows it; never fails.
-Labeler labeler_from_view(const atproto::lexicon::labeler::LabelerViewDetailed& view);
-
 // The moderation reason type the service knows the reason by.
 std::string_view token(ReportReason reason);
 

@@ -1,5 +1,6 @@
 #pragma once
-// The conversions and entries that the list, feed and post actions share.
+// The entries and helpers that the list, feed and post actions share (the
+// conversions of views are in conversions.hpp).
 
 #include <quev_client/bluesky/list_feed.hpp>
 
@@ -25,9 +26,6 @@ ListFeed builtin_list_feed(std::string_view name, const Datetime& now);
 
 // The generator URIs among the saved items (type exactly "feed"), in order.
 std::vector<std::string> saved_feed_uris(std::span<const atproto::lexicon::actor::SavedFeed> items);
-
-// A feed generator as an entry of the buddy list, sorted at `now`.
-ListFeed list_feed_from_generator(const atproto::lexicon::feed::GeneratorView& view, const Datetime& now);
 
 // The root of a reply to `parent`: the parent's own root when it is a reply,
 // else the parent itself.

@@ -7,12 +7,12 @@
 #include <ui/click.hpp>
 #include <ui/time.hpp>
 #include <ui/widget.hpp>
+#include <ui/widgets/text_editor/binding.hpp>
+#include <ui/widgets/text_editor/content.hpp>
+#include <ui/widgets/text_editor/format.hpp>
 #include <ui/widgets/text_field.hpp>
 
-#include <fmt/format.h>
-
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -22,221 +22,10 @@ namespace ui {
 
 namespace text_editor {
 
-enum class Motion : std::uint8_t {
-    Left,
-    Right,
-    Up,
-    Down,
-    WordLeft,
-    WordRight,
-    Home,
-    End,
-    PageUp,
-    PageDown,
-    DocumentStart,
-    DocumentEnd,
-};
-
-namespace edit {
-struct Insert {
-    char32_t character = 0;
-    friend bool operator==(Insert, Insert) = default;
-};
-struct Paste {
-    std::shared_ptr<const std::string> text;
-    friend bool operator==(const Paste& a, const Paste& b) {
-        return a.text == b.text || (a.text && b.text && *a.text == *b.text);
-    }
-};
-struct Enter {
-    friend bool operator==(Enter, Enter) = default;
-};
-struct Backspace {
-    friend bool operator==(Backspace, Backspace) = default;
-};
-struct Delete {
-    friend bool operator==(Delete, Delete) = default;
-};
-}  // namespace edit
-using Edit = std::variant<edit::Insert, edit::Paste, edit::Enter, edit::Backspace, edit::Delete>;
-
-inline edit::Paste paste(std::string text) { return {std::make_shared<const std::string>(std::move(text))}; }
-
-namespace action {
-struct Move {
-    Motion motion = Motion::Left;
-    friend bool operator==(Move, Move) = default;
-};
-struct Select {
-    Motion motion = Motion::Left;
-    friend bool operator==(Select, Select) = default;
-};
-struct SelectWord {
-    friend bool operator==(SelectWord, SelectWord) = default;
-};
-struct SelectLine {
-    friend bool operator==(SelectLine, SelectLine) = default;
-};
-struct SelectAll {
-    friend bool operator==(SelectAll, SelectAll) = default;
-};
-struct Edit {
-    text_editor::Edit edit;
-    friend bool operator==(const Edit&, const Edit&) = default;
-};
-// Points are relative to the top-left of the text area.
-struct Click {
-    Point position{};
-    friend bool operator==(Click, Click) = default;
-};
-struct Drag {
-    Point position{};
-    friend bool operator==(Drag, Drag) = default;
-};
-struct Scroll {
-    int lines = 0;
-    friend bool operator==(Scroll, Scroll) = default;
-};
-}  // namespace action
-using Action = std::variant<action::Move, action::Select, action::SelectWord, action::SelectLine, action::SelectAll,
-                            action::Edit, action::Click, action::Drag, action::Scroll>;
-
-// Whether the action changes the text.
-inline bool is_edit(const Action& a) { return std::holds_alternative<action::Edit>(a); }
-
-// The debug form, in the derived style: `Edit(Insert('a'))`, `Move(Left)`.
-std::string debug(const Action& action);
-
-// A place in the text: the line, and the byte offset into it.
-struct Position {
-    std::size_t line = 0;
-    std::size_t column = 0;
-    friend constexpr bool operator==(Position, Position) = default;
-};
-
-// How the text is laid out: what the widget showing it last asked for.
-struct Metrics {
-    float width = Size::infinity;  // of the text area
-    float height = 0;              // of the text area
-    float size = 0;                // 0: the default size
-    text::LineHeight line_height;
-    std::optional<Font> font;
-    text::Wrapping wrapping = text::Wrapping::Word;
-    friend bool operator==(const Metrics&, const Metrics&) = default;
-};
-
-class Content {
-public:
-    Content();
-    explicit Content(std::string_view text);
-    ~Content();
-    Content(Content&&) noexcept;
-    Content& operator=(Content&&) noexcept;
-    Content(const Content& other);
-    Content& operator=(const Content& other);
-
-    void perform(const Action& action);
-
-    // The whole text, lines joined by '\n'.
-    std::string text() const;
-    bool is_empty() const;
-    std::size_t line_count() const;
-    std::optional<std::string> line(std::size_t index) const;
-    std::optional<std::string> selection() const;
-    Position cursor_position() const;
-
-    // ---- for the widget ----
-    struct Impl;
-    // Lays out what changed since the last call (a paragraph per line, kept
-    // until the line changes), with these metrics.
-    void layout(const Metrics& metrics) const;
-    float content_height() const;
-    float scroll_offset() const;
-    const Impl& impl() const { return *impl_; }
-
-private:
-    std::unique_ptr<Impl> impl_;
-};
-
 using text_field::default_style;
 using text_field::Focus;
 using text_field::Status;
 using text_field::Style;
-
-// A key press as a key binding sees it.
-struct KeyPress {
-    keyboard::Key key;
-    keyboard::Key modified_key;
-    keyboard::Modifiers modifiers;
-    std::optional<std::string> text;
-    Status status = Status::Active;
-};
-
-template <class Message>
-struct Binding;
-
-namespace binding {
-struct Copy {};
-struct Cut {};
-struct Paste {};
-struct Move {
-    Motion motion = Motion::Left;
-};
-struct Select {
-    Motion motion = Motion::Left;
-};
-struct SelectWord {};
-struct SelectLine {};
-struct SelectAll {};
-struct Insert {
-    char32_t character = 0;
-};
-struct Enter {};
-struct Backspace {};
-struct Delete {};
-template <class Message>
-struct Sequence {
-    std::vector<Binding<Message>> bindings;
-};
-struct Unfocus {};
-template <class Message>
-struct Custom {
-    Message message;
-};
-
-// What the default binding gives, before any message is involved.
-using Default = std::variant<Copy, Cut, Paste, Move, Select, SelectWord, SelectLine, SelectAll, Insert, Enter,
-                             Backspace, Delete, Unfocus>;
-// The bindings of a focused editor: Enter (with or without Shift) breaks the
-// line, Backspace and Delete erase, Escape unfocuses, the command modifier
-// with C, X, V and A copies, cuts, pastes and selects all, typed text is
-// inserted, and arrows, Home, End and the page keys move (by words or to the
-// ends of the document with the command modifier; selecting with Shift).
-std::optional<std::vector<Default>> default_binding(const KeyPress& key);
-}  // namespace binding
-
-template <class Message>
-struct Binding {
-    using Value = std::variant<binding::Copy, binding::Cut, binding::Paste, binding::Move, binding::Select,
-                               binding::SelectWord, binding::SelectLine, binding::SelectAll, binding::Insert,
-                               binding::Enter, binding::Backspace, binding::Delete, binding::Sequence<Message>,
-                               binding::Unfocus, binding::Custom<Message>>;
-    Value value;
-
-    template <class T>
-        requires std::is_constructible_v<Value, T&&>
-    Binding(T&& v) : value(std::forward<T>(v)) {}  // NOLINT: implicit on purpose
-
-    // The toolkit's default binding for a key press.
-    static std::optional<Binding> from_key_press(const KeyPress& key) {
-        auto defaults = binding::default_binding(key);
-        if (!defaults) return std::nullopt;
-        std::vector<Binding> out;
-        for (auto& d : *defaults) out.push_back(std::visit([](auto b) { return Binding(b); }, d));
-        if (out.size() == 1) return std::move(out.front());
-        return Binding(binding::Sequence<Message>{std::move(out)});
-    }
-};
 
 class State final : public operation::Focusable {
 public:
@@ -430,11 +219,3 @@ private:
 };
 
 }  // namespace ui
-
-template <>
-struct fmt::formatter<ui::text_editor::Action> : fmt::formatter<std::string_view> {
-    template <class Context>
-    auto format(const ui::text_editor::Action& a, Context& ctx) const {
-        return fmt::formatter<std::string_view>::format(ui::text_editor::debug(a), ctx);
-    }
-};

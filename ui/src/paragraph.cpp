@@ -2,39 +2,19 @@
 
 #include <ui/application.hpp>
 
-#include <QByteArray>
 #include <QFont>
-#include <QFontDatabase>
 #include <QGlyphRun>
-#include <QRawFont>
 #include <QImage>
+#include <QRawFont>
 #include <QTextCharFormat>
 #include <QTextLine>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace ui::text {
 
 namespace {
-
-struct Fonts {
-    std::vector<std::string> families;
-    Font default_font = Font::with_name(std::string(fallback_family));
-    float default_size = 16;
-};
-
-Fonts& fonts() {
-    static Fonts f;
-    return f;
-}
-
-bool same_name(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // A paint device of 72 dots per inch, so that a point size equals a pixel
 // size and layout does not depend on the screen.
@@ -46,17 +26,6 @@ QPaintDevice* layout_device() {
         return image;
     }();
     return device;
-}
-
-QFont qfont(const Font& font, float size) {
-    const Resolved r = resolve(font);
-    QFont f;
-    f.setFamilies({QString::fromStdString(r.family)});
-    f.setPointSizeF(std::max(size, 0.5f));
-    f.setWeight(r.bold ? QFont::Bold : QFont::Normal);
-    f.setItalic(r.italic);
-    f.setKerning(true);
-    return f;
 }
 
 QTextOption::WrapMode wrap_mode(Wrapping w) {
@@ -96,54 +65,7 @@ std::size_t byte_of_unit(const std::string& s, int unit) {
     return i;
 }
 
-float size_of(const Text& t) { return t.size > 0 ? t.size : default_size(); }
-const Font& font_of(const Text& t) { return t.font ? *t.font : default_font(); }
-
 }  // namespace
-
-// ---- fonts ----
-
-std::expected<std::vector<std::string>, std::string> load_font(std::span<const std::byte> bytes) {
-    ensure_gui_application();
-    const QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-    const int id = QFontDatabase::addApplicationFontFromData(data);
-    if (id < 0) return std::unexpected(std::string("not a font the system can load"));
-    std::vector<std::string> names;
-    for (const QString& family : QFontDatabase::applicationFontFamilies(id)) {
-        names.push_back(family.toStdString());
-        auto& known = fonts().families;
-        if (std::none_of(known.begin(), known.end(), [&](const auto& k) { return k == names.back(); })) {
-            known.push_back(names.back());
-        }
-    }
-    return names;
-}
-
-std::vector<std::string> loaded_families() { return fonts().families; }
-
-void set_default_font(Font font) { fonts().default_font = std::move(font); }
-const Font& default_font() { return fonts().default_font; }
-void set_default_size(float size) { fonts().default_size = size; }
-float default_size() { return fonts().default_size; }
-
-Resolved resolve(const Font& font) {
-    Resolved r;
-    r.bold = static_cast<int>(font.weight) >= static_cast<int>(Weight::Semibold);
-    r.italic = font.style != Style::Normal;
-    switch (font.family.kind) {
-        case Family::Kind::Name: {
-            const auto& known = fonts().families;
-            auto it = std::find_if(known.begin(), known.end(), [&](const auto& k) { return same_name(k, font.family.name); });
-            r.family = it != known.end() ? *it : std::string(fallback_family);
-            break;
-        }
-        case Family::Kind::Monospace: r.family = "Courier"; break;
-        default: r.family = std::string(fallback_family); break;
-    }
-    return r;
-}
-
-// ---- paragraphs ----
 
 Paragraph::Paragraph(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Paragraph::~Paragraph() = default;
@@ -152,7 +74,10 @@ std::shared_ptr<const Paragraph> Paragraph::layout(const Text& t) {
     ensure_gui_application();
     auto impl = std::make_unique<Impl>(layout_device());
     const float size = size_of(t);
-    const QFont base = qfont(font_of(t), size);
+    // Fonts sized for the layout device: left to the screen, they would be
+    // drawn at its resolution, larger than they were measured.
+    const auto on_layout_device = [](const QFont& font) { return QFont(font, layout_device()); };
+    const QFont base = on_layout_device(qfont(font_of(t), size));
 
     QString text;
     QList<QTextLayout::FormatRange> formats;
@@ -170,8 +95,9 @@ std::shared_ptr<const Paragraph> Paragraph::layout(const Text& t) {
             text += piece;
             impl->content += span.text;
             QTextCharFormat format;
-            format.setFont(span.font || span.size ? qfont(span.font ? *span.font : font_of(t), span.size.value_or(size))
-                                                  : base,
+            format.setFont(span.font || span.size
+                               ? on_layout_device(qfont(span.font ? *span.font : font_of(t), span.size.value_or(size)))
+                               : base,
                            QTextCharFormat::FontPropertiesAll);
             if (span.color) format.setForeground(QColor::fromRgba(span.color->argb32()));
             format.setFontUnderline(span.underline);
@@ -309,119 +235,6 @@ Point anchor(const Rectangle& b, Size p, Alignment horizontal, Alignment vertica
         }
     };
     return {at(horizontal, b.x, b.width, p.width), at(vertical, b.y, b.height, p.height)};
-}
-
-// ---- cache ----
-
-Key::Key(const Text& t)
-    : width_(t.bounds.width),
-      size_(size_of(t)),
-      line_height_(t.line_height),
-      font_(font_of(t)),
-      horizontal_(t.horizontal),
-      wrapping_(t.wrapping) {
-    if (t.spans.empty()) {
-        content_.assign(t.content);
-    } else {
-        spans_.assign(t.spans.begin(), t.spans.end());
-    }
-}
-
-bool Key::matches(const Text& t) const {
-    return width_ == t.bounds.width && size_ == size_of(t) && line_height_ == t.line_height &&
-           horizontal_ == t.horizontal && wrapping_ == t.wrapping && font_ == font_of(t) &&
-           (t.spans.empty() ? spans_.empty() && content_ == t.content
-                            : std::equal(spans_.begin(), spans_.end(), t.spans.begin(), t.spans.end()));
-}
-
-struct Cache::Entry {
-    Key key;
-    std::uint64_t used = 0;
-    std::shared_ptr<const Paragraph> paragraph;
-};
-
-namespace {
-// FNV-1a over the inputs that change shaping.
-struct Hasher {
-    std::uint64_t h = 1469598103934665603ull;
-    void bytes(const void* p, std::size_t n) {
-        const auto* b = static_cast<const unsigned char*>(p);
-        for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-    }
-    void str(std::string_view s) {
-        bytes(s.data(), s.size());
-        const std::size_t n = s.size();
-        bytes(&n, sizeof n);
-    }
-    template <class T>
-    void pod(const T& v) {
-        bytes(&v, sizeof v);
-    }
-    void font(const Font& f) {
-        pod(f.family.kind);
-        str(f.family.name);
-        pod(f.weight);
-        pod(f.stretch);
-        pod(f.style);
-    }
-};
-
-std::uint64_t hash_of(const Text& t) {
-    Hasher h;
-    h.pod(t.bounds.width);
-    h.pod(size_of(t));
-    h.pod(t.line_height.kind);
-    h.pod(t.line_height.value);
-    h.font(font_of(t));
-    h.pod(t.horizontal);
-    h.pod(t.wrapping);
-    if (t.spans.empty()) {
-        h.str(t.content);
-    } else {
-        for (const Span& s : t.spans) {
-            h.str(s.text);
-            h.pod(s.font.has_value());
-            if (s.font) h.font(*s.font);
-            h.pod(s.size.value_or(-1));
-            h.pod(s.color.value_or(Color::transparent()));
-            h.pod(s.underline);
-            h.pod(s.strikethrough);
-        }
-        h.pod(t.spans.size());
-    }
-    return h.h;
-}
-}  // namespace
-
-Cache::Cache() = default;
-Cache::~Cache() = default;
-
-std::shared_ptr<const Paragraph> Cache::get(const Text& t) {
-    const std::uint64_t key = hash_of(t);
-    auto& slot = entries_[key];
-    if (slot && slot->key.matches(t)) {
-        ++stats_.hits;
-        slot->used = generation_;
-        return slot->paragraph;
-    }
-    ++stats_.misses;
-    auto entry = std::make_unique<Entry>();
-    entry->key = Key(t);
-    entry->used = generation_;
-    entry->paragraph = Paragraph::layout(t);
-    slot = std::move(entry);
-    return slot->paragraph;
-}
-
-void Cache::trim() {
-    std::erase_if(entries_, [&](const auto& kv) { return kv.second->used != generation_; });
-    ++generation_;
-}
-
-Cache::Stats Cache::stats() const {
-    Stats s = stats_;
-    s.entries = entries_.size();
-    return s;
 }
 
 }  // namespace ui::text

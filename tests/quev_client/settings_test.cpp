@@ -1,14 +1,28 @@
 // Settings: defaults and environment overrides.
 
-#include <atproto/settings.hpp>
+#include <quev_client/settings.hpp>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
-using atproto::Settings;
+using quev_client::Settings;
+
+// The error of a read: of the whole read, else of the first setting that holds one.
+std::optional<atproto::Error> first_error(const atproto::Result<Settings>& settings) {
+    if (!settings) return settings.error();
+    for (const auto* setting : {&settings->chat_service_did, &settings->moderation_service_did,
+                                &settings->region_config_url, &settings->web_url}) {
+        if (!*setting) return setting->error();
+    }
+    return std::nullopt;
+}
 
 TEST(Settings, OverridesReplaceDefaultsAndBadValuesAreErrors) {
     const Settings defaults;
@@ -48,15 +62,40 @@ TEST(Settings, OverridesReplaceDefaultsAndBadValuesAreErrors) {
             if (it == c.environment.end()) return std::nullopt;
             return it->second;
         });
+        const auto error = first_error(settings);
         if (c.expected) {
-            ASSERT_TRUE(settings) << settings.error().message;
+            ASSERT_FALSE(error) << error->message;
             EXPECT_EQ(*settings, *c.expected);
         } else {
-            ASSERT_FALSE(settings);
-            EXPECT_EQ(settings.error().kind, atproto::Error::Kind::Invalid);
-            EXPECT_TRUE(settings.error().message.starts_with(c.bad_variable)) << settings.error().message;
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->kind, atproto::Error::Kind::Invalid);
+            EXPECT_TRUE(error->message.starts_with(c.bad_variable)) << error->message;
         }
     }
+}
+
+// Only the service's address is needed to build the agent; any other bad
+// value is the error of what uses it, the rest of the settings still read.
+TEST(Settings, OnlyABadServiceUrlFailsTheRead) {
+    auto bad_url = Settings::from_lookup([](std::string_view name) -> std::optional<std::string> {
+        if (name == "QUEV_SERVICE_URL") return "127.0.0.1:2583";
+        return std::nullopt;
+    });
+    EXPECT_FALSE(bad_url);
+
+    auto bad_dids = Settings::from_lookup([](std::string_view name) -> std::optional<std::string> {
+        if (name == "QUEV_SERVICE_URL") return "http://127.0.0.1:2583";
+        if (name == "QUEV_CHAT_SERVICE_DID") return "api.bsky.chat";
+        if (name == "QUEV_MODERATION_SERVICE_DID") return "labeler";
+        return std::nullopt;
+    });
+    ASSERT_TRUE(bad_dids);
+    EXPECT_EQ(bad_dids->service_url, "http://127.0.0.1:2583");
+    ASSERT_FALSE(bad_dids->chat_proxy());
+    EXPECT_EQ(bad_dids->chat_proxy().error().message, R"(QUEV_CHAT_SERVICE_DID is not a DID: "api.bsky.chat")");
+    ASSERT_FALSE(bad_dids->moderation_proxy());
+    EXPECT_EQ(bad_dids->moderation_proxy().error().message, R"(QUEV_MODERATION_SERVICE_DID is not a DID: "labeler")");
+    EXPECT_EQ(bad_dids->web_url, Settings{}.web_url);
 }
 
 TEST(Settings, ReadsTheProcessEnvironment) {

@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""Start-up of the client beside its anchor, under a private Xvfb.
+
+Runs the client (to its Sign On window) and the anchor (a minimal Qt program
+that loads one face from bytes and shows one frameless window) alternately,
+each timed by quev_map_timer from exec to its window mapped, with its
+resident memory read once the window has settled. Prints each run, then the
+medians and the ratios against the goals: time at most 1.5x, memory at most
+1.25x the anchor's.
+
+    bench/startup.py [BUILD_DIR] [--rounds N] [--settle-ms MS]
+"""
+
+import argparse
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+TIME_GOAL = 1.5
+MEMORY_GOAL = 1.25
+
+
+def start_xvfb():
+    """A private display; returns (process, ':N')."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        number = f.readline().strip()
+    if not number:
+        xvfb.kill()
+        raise SystemExit("Xvfb did not start")
+    return xvfb, ":" + number
+
+
+def start_dbus(env):
+    """A private session bus, as a desktop has; returns (process, address)."""
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=env)
+    address = bus.stdout.readline().strip()
+    return bus, address
+
+
+def timed(timer, settle_ms, argv, env):
+    out = subprocess.run([str(timer), str(settle_ms), *map(str, argv)], env=env, capture_output=True, text=True,
+                         timeout=120)
+    m = re.search(r"map_ms=([\d.]+) cpu_ms=([\d.]+) rss_kb=(\d+)", out.stdout)
+    if out.returncode != 0 or not m:
+        raise SystemExit(f"{argv[0]} failed: {out.stderr.strip()}")
+    return float(m.group(1)), float(m.group(2)), int(m.group(3))
+
+
+def measure(build_dir, rounds, settle_ms, echo=print):
+    """Medians of both programs: {'quev': (ms, cpu_ms, kb), 'anchor': (...)}."""
+    build_dir = Path(build_dir)
+    timer = build_dir / "bench" / "quev_map_timer"
+    anchor = build_dir / "bench" / "quev_startup_anchor"
+    quev = build_dir / "src" / "bin" / "quev" / "quev"
+    for p in (timer, anchor, quev):
+        if not p.exists():
+            raise SystemExit(f"{p} is not built (make build-release)")
+    home = Path(tempfile.mkdtemp(prefix="quev-startup-"))
+    env = {k: v for k, v in os.environ.items() if k not in ("QT_QPA_PLATFORM", "SCALE", "DEBUG_CONFIG_ID")}
+    for name in ("config", "cache", "data"):
+        (home / name).mkdir()
+    env.update(XDG_CONFIG_HOME=str(home / "config"), XDG_CACHE_HOME=str(home / "cache"),
+               XDG_DATA_HOME=str(home / "data"))
+    xvfb, display = start_xvfb()
+    env["DISPLAY"] = display
+    bus, address = start_dbus(env)
+    env["DBUS_SESSION_BUS_ADDRESS"] = address
+    runs = {"quev": [], "anchor": []}
+    programs = {"quev": [quev], "anchor": [anchor, ROOT / "fonts" / "wine" / "tahoma.ttf"]}
+    try:
+        # One unmeasured run each, so both start from a warm page cache.
+        for argv in programs.values():
+            timed(timer, settle_ms, argv, env)
+        for i in range(rounds):
+            order = ("quev", "anchor") if i % 2 == 0 else ("anchor", "quev")
+            for name in order:
+                ms, cpu, kb = timed(timer, settle_ms, programs[name], env)
+                runs[name].append((ms, cpu, kb))
+                echo(f"  {name:6} round {i + 1}: {ms:7.1f} ms to the window ({cpu:6.1f} ms of CPU), "
+                     f"{kb / 1024:6.1f} MB resident")
+    finally:
+        bus.terminate()
+        xvfb.terminate()
+        bus.wait()
+        xvfb.wait()
+        shutil.rmtree(home, ignore_errors=True)
+    return {name: tuple(statistics.median(run[i] for run in r) for i in range(3)) for name, r in runs.items()}
+
+
+def goals(medians):
+    """[(goal, figure, anchor, ratio, limit)] for the goal table."""
+    (q_ms, q_cpu, q_kb), (a_ms, a_cpu, a_kb) = medians["quev"], medians["anchor"]
+    return [
+        ("start-up: exec to the Sign On window mapped", f"{q_ms:.0f} ms", f"{a_ms:.0f} ms", q_ms / a_ms, TIME_GOAL),
+        ("start-up: CPU time until then (all threads)", f"{q_cpu:.0f} ms", f"{a_cpu:.0f} ms", q_cpu / a_cpu,
+         TIME_GOAL),
+        ("start-up: resident memory with it shown", f"{q_kb / 1024:.1f} MB", f"{a_kb / 1024:.1f} MB", q_kb / a_kb,
+         MEMORY_GOAL),
+    ]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("build_dir", nargs="?", default=str(ROOT / "build" / "release"))
+    parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--settle-ms", type=int, default=500)
+    args = parser.parse_args()
+    medians = measure(args.build_dir, args.rounds, args.settle_ms)
+    for goal, figure, anchor, ratio, limit in goals(medians):
+        verdict = "met" if ratio <= limit else "MISSED"
+        print(f"{goal}: {figure} vs anchor {anchor}: {ratio:.2f}x (goal at most {limit}x) {verdict}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
