@@ -1,6 +1,8 @@
 // One client result through a full Buddy List: update, view rebuilt and
 // diffed, laid out, and drawn at scale 2.
 
+#include "window_host.hpp"
+
 #include <quev_core/theme.hpp>
 #include <quev_core/windows/buddy_list.hpp>
 
@@ -37,10 +39,6 @@ AppMessage post(const std::string& author, Datetime created) {
     return quev_core::client(bsky::message::NewListMessage{std::move(p)});
 }
 
-struct Host {
-    std::unique_ptr<quev_core::buddy_list::Window> window;
-};
-
 // 5,000 buddies (500 of them online), 200 conversations, 10 feeds, 10 lists.
 void fill(quev_core::buddy_list::Window& w) {
     for (int i = 0; i < 5000; ++i) {
@@ -67,30 +65,18 @@ void fill(quev_core::buddy_list::Window& w) {
 }
 
 void BM_BuddyListClientResult(benchmark::State& state) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    ui::testing::load_fonts();
-    ui::headless::Runtime<Host, AppMessage> rt(
-        ui::daemon(
-            [] {
-                Host h;
-                h.window = std::make_unique<quev_core::buddy_list::Window>(quev_core::classic_2000(), "Buddy List",
-                                                                           "did:plc:me", [] { return now; });
-                fill(*h.window);
-                ui::window::Settings settings;
-                settings.size = {180, 450};
-                settings.decorations = false;
-                auto [id, open] = ui::window::open(settings);
-                return std::pair(std::move(h), std::move(open).map([](ui::window::Id) { return AppMessage{}; }));
-            },
-            [](Host& h, AppMessage m) { return h.window->update(std::move(m)); },
-            [](const Host& h, ui::window::Id id) { return h.window->view(id); })
-            .theme([](const Host& h, ui::window::Id) { return h.window->theme(); })
-            .scale_factor([](const Host&, ui::window::Id) { return 2.0f; }));
-    rt.run_until_idle();
+    auto rt = bench::host_window<quev_core::buddy_list::Window>(
+        [] {
+            auto w = std::make_unique<quev_core::buddy_list::Window>(quev_core::classic_2000(), "Buddy List",
+                                                                     "did:plc:me", [] { return now; });
+            fill(*w);
+            return w;
+        },
+        {180, 450});
     int i = 0;
     for (auto _ : state) {
         // A post of an online buddy: the most common result of all.
-        rt.deliver(post(fmt::format("did:plc:buddy{:04}", (i++ % 500) * 10), seconds_ago(1)));
+        rt->deliver(post(fmt::format("did:plc:buddy{:04}", (i++ % 500) * 10), seconds_ago(1)));
     }
     state.counters["buddies"] = 5000;
 }

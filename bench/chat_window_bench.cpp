@@ -8,6 +8,8 @@
 // 10,000 and 100,000 rows alike; a 10,000-row log at most 30 MB above the
 // same window with an empty log.
 
+#include "window_host.hpp"
+
 #include <quev_core/shared_buddies.hpp>
 #include <quev_core/theme.hpp>
 #include <quev_core/windows/chat.hpp>
@@ -77,34 +79,15 @@ AppMessage arrived_short(long n) {
     return quev_core::client(bsky::message::NewListMessage{std::move(p)});
 }
 
-struct Host {
-    std::unique_ptr<quev_core::chat::Window> window;
-};
-
-using Runtime = ui::headless::Runtime<Host, AppMessage>;
+using Runtime = bench::HostRuntime<quev_core::chat::Window>;
 
 std::unique_ptr<Runtime> open_chat_window() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    ui::testing::load_fonts();
-    auto rt = std::make_unique<Runtime>(
-        ui::daemon(
-            [] {
-                Host h;
-                h.window = std::make_unique<quev_core::chat::Window>(feed, "did:plc:me", "Bench",
-                                                                     quev_core::classic_2000(),
-                                                                     std::make_shared<quev_core::SharedBuddies>());
-                ui::window::Settings settings;
-                settings.size = {300, 300};
-                settings.decorations = false;
-                auto [id, open] = ui::window::open(settings);
-                return std::pair(std::move(h), std::move(open).map([](ui::window::Id) { return AppMessage{}; }));
-            },
-            [](Host& h, AppMessage m) { return h.window->update(std::move(m)); },
-            [](const Host& h, ui::window::Id id) { return h.window->view(id); })
-            .theme([](const Host& h, ui::window::Id) { return h.window->theme(); })
-            .scale_factor([](const Host&, ui::window::Id) { return 2.0f; }));
-    rt->run_until_idle();
-    return rt;
+    return bench::host_window<quev_core::chat::Window>(
+        [] {
+            return std::make_unique<quev_core::chat::Window>(feed, "did:plc:me", "Bench", quev_core::classic_2000(),
+                                                             std::make_shared<quev_core::SharedBuddies>());
+        },
+        {300, 300});
 }
 
 // Files posts 1..rows the way the window files one (number, insert, display
