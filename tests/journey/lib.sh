@@ -26,13 +26,14 @@ eventually() {
 }
 
 # --- a display and a session bus of the journey's own ---------------------------------------------
-# Xvfb on a free display, so that other tests' windows never lie over the ones clicked here; a
+# Xvfb on a free display, so that other tests' windows never lie over the ones clicked here (and
+# never reset: a server resetting after its last client refuses the next one for a moment); a
 # private D-Bus session with an unlocked keyring in a fresh directory, so that the program's
 # keychain writes neither prompt nor reach the user's keyring.
 start_desktop() { # work-dir
   local dir=$1 number
   exec {display_fd}<> <(:)
-  Xvfb -displayfd "$display_fd" -screen 0 1600x1200x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
+  Xvfb -displayfd "$display_fd" -screen 0 1600x1200x24 -nolisten tcp -noreset >"$dir/xvfb.log" 2>&1 &
   XVFB_PID=$!
   read -r -t 30 number <&"$display_fd" || fail "Xvfb did not start: $(cat "$dir/xvfb.log")"
   exec {display_fd}<&-

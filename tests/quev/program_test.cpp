@@ -140,4 +140,37 @@ TEST_F(Program, ClosingTheSignOnWindowEndsTheProgramWithStatusZero) {
     EXPECT_EQ(service.sign_ons(), 0u);
 }
 
+// An X server that resets when its last client leaves (Xvfb's default) refuses
+// the next client for a moment. The program, alone on such a server, starts
+// again and again (each time after the server's reset) and opens its window
+// every time.
+TEST_F(Program, OpensADisplayThatResetsWhenItsLastClientLeaves) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (scripts/run-tests.sh gives one)";
+    ASSERT_TRUE(test_support::use_secret_service(test_support::SecretService::Unlocked));
+    // Its own server, which writes its display number once it listens.
+    Process xvfb({"Xvfb", "-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"}, {},
+                 dir / "xvfb.out", dir / "xvfb.err");
+    std::string number;
+    ASSERT_TRUE(eventually([&] {
+        number = xvfb.out();
+        return number.ends_with("\n");
+    })) << xvfb.err();
+    const std::string own = ":" + number.substr(0, number.size() - 1);
+    Service service;
+    auto env = service.env();
+    env["DISPLAY"] = own;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(fmt::format("round {}", round));
+        auto quev = start({"--scale", "1"}, env);
+        const bool shown = eventually([&] {
+            Process search({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(quev->pid()), "--name",
+                            "^Sign On$"},
+                           {{"DISPLAY", own}}, dir / "search.out", dir / "search.err");
+            return search.wait() == 0 || !quev->running();
+        });
+        ASSERT_TRUE(shown && quev->running()) << quev->err();
+        quev->terminate();
+    }
+}
+
 }  // namespace

@@ -1,3 +1,4 @@
+#include <ui/application.hpp>
 #include <ui/backend/qt/run.hpp>
 
 #include <QCoreApplication>
@@ -8,10 +9,11 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <string_view>
+#include <thread>
 
 namespace ui::qt {
 
@@ -22,12 +24,21 @@ std::string env(const char* name) {
     return v ? v : "";
 }
 
+// Opens the application while a probe connection is held: an X server that
+// resets when its last client leaves (Xvfb's default) refuses clients for a
+// moment after the reset, so the probe must never be that last client. A
+// server caught in such a reset is asked again for about a second.
 bool x11_display_opens() {
     if (env("DISPLAY").empty()) return false;
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const bool ok = xcb_connection_has_error(c) == 0;
-    xcb_disconnect(c);
-    return ok;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        const bool ok = xcb_connection_has_error(c) == 0;
+        if (ok) ensure_gui_application();
+        xcb_disconnect(c);
+        if (ok) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
 }
 
 bool wayland_display_opens() {

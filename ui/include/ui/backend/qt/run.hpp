@@ -19,8 +19,8 @@ class QWindow;
 namespace ui::qt {
 
 // Whether a display can be opened, checked before the GUI application is
-// created (Qt aborts the process when it cannot open one). Fine when the
-// application exists already.
+// created (Qt aborts the process when it cannot open one); creates the
+// application when an X display opens. Fine when the application exists.
 std::expected<void, Error> check_display();
 
 class Platform final : public ui::Platform {
