@@ -18,18 +18,12 @@
 
 namespace net_test {
 
-// The context that run() uses, made once and never destroyed: when run()
-// returns, a transport thread that posted the last completion may still be
-// on its way out of that post, and a context torn down under it is a race.
-inline boost::asio::io_context& context() {
-    static auto* io = new boost::asio::io_context;
-    return *io;
-}
-
 template <typename T>
 T run(boost::asio::awaitable<T> task) {
-    boost::asio::io_context& io = context();
-    io.restart();
+    // A context of its own, torn down on return while a transport thread may
+    // still be on its way out of posting the last completion: the teardown
+    // must be safe then.
+    boost::asio::io_context io;
     std::optional<T> out;
     boost::asio::co_spawn(io, std::move(task), [&](std::exception_ptr e, T value) {
         if (e) std::rethrow_exception(e);
@@ -43,15 +37,7 @@ T run(boost::asio::awaitable<T> task) {
 // in task order.
 template <typename T>
 std::vector<T> run_all(std::vector<boost::asio::awaitable<T>> tasks, int threads) {
-    // Kept to the end of the process, for the reason given at context().
-    static std::mutex pools_mutex;
-    static auto* pools = new std::vector<std::unique_ptr<boost::asio::thread_pool>>;
-    boost::asio::thread_pool* made = nullptr;
-    {
-        std::lock_guard lock(pools_mutex);
-        made = pools->emplace_back(std::make_unique<boost::asio::thread_pool>(static_cast<std::size_t>(threads))).get();
-    }
-    boost::asio::thread_pool& pool = *made;
+    boost::asio::thread_pool pool(static_cast<std::size_t>(threads));
     std::vector<std::optional<T>> out(tasks.size());
     std::exception_ptr failure;
     std::mutex mutex;
