@@ -8,7 +8,7 @@ TEST_DIR  := build/test
 RUN_DIR   := build/release
 BENCH_DIR := build/release
 
-.PHONY: all setup run test bench build-test build-release fuzz
+.PHONY: all setup run test test-tsan bench build-test build-release fuzz
 
 all: build-release
 
@@ -34,6 +34,18 @@ run: build-release
 # Xvfb, keychain tests against a real Secret Service in a private D-Bus session.
 test: build-test
 	scripts/run-tests.sh $(TEST_DIR) -j $(JOBS) $(CTEST_ARGS)
+
+# The protocol and client suites under ThreadSanitizer, in a build of their own
+# (build/tsan). Apart from `test`: the build alone costs about half an hour of
+# processor time from a cold cache. Any report fails the test that made it.
+TSAN_DIR := build/tsan
+$(TSAN_DIR)/build.ninja:
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUEV_SANITIZE=thread -DQUEV_BUILD_BENCH=OFF
+
+test-tsan: setup $(TSAN_DIR)/build.ninja
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target atproto_tests quev_client_tests
+	TSAN_OPTIONS="$${TSAN_OPTIONS:-second_deadlock_stack=1}" \
+	  ctest --test-dir $(TSAN_DIR) -L '^(atproto|quev_client)$$' -j $(JOBS) --output-on-failure --no-tests=error $(CTEST_ARGS)
 
 # Every benchmark (3 interleaved repetitions), then each performance goal with
 # its figure, its anchor and whether it is met. BENCH_ARGS go to the benchmark
