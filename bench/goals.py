@@ -2,14 +2,14 @@
 """Runs the benchmarks and prints every performance goal with its figure, its
 anchor (measured in the same run) and whether it is met.
 
-    bench/goals.py [BUILD_DIR] [--no-startup] [--repetitions N] [--results JSON] [-- BENCHMARK_ARGS...]
+    bench/goals.py [BUILD_DIR] [--no-startup] [--no-idle] [--repetitions N] [--results JSON] [-- BENCHMARK_ARGS...]
 
 Each benchmark runs N times (3 by default), interleaved at random with the
 others, so a change in the machine's load falls on figures and anchors
 alike; the goals take the medians of the benchmark thread's CPU time (and
 the decode rates, which the library computes from it). The raw results are left in
-BUILD_DIR/bench/results.json. The start-up goals run bench/startup.py
-(needs Xvfb).
+BUILD_DIR/bench/results.json. The start-up goals run bench/startup.py, the
+idle goal bench/idle.py (both need Xvfb; the idle one takes a minute and more).
 """
 
 import argparse
@@ -22,6 +22,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.dont_write_bytecode = True  # no __pycache__ beside the sources
 sys.path.insert(0, str(HERE))
+import idle  # noqa: E402
 import startup  # noqa: E402
 
 ROOT = HERE.parent
@@ -136,6 +137,7 @@ def main():
     parser.add_argument("build_dir", nargs="?", default=str(ROOT / "build" / "release"))
     parser.add_argument("--repetitions", type=int, default=3)
     parser.add_argument("--no-startup", action="store_true")
+    parser.add_argument("--no-idle", action="store_true")
     parser.add_argument("--results", help="read the benchmarks' results from this JSON file instead of running them")
     parser.add_argument("--startup-rounds", type=int, default=7)
     args = parser.parse_args(argv)
@@ -155,7 +157,12 @@ def main():
         for goal, figure, anchor, ratio, limit in startup.goals(
                 startup.measure(args.build_dir, args.startup_rounds, 500)):
             table.add(goal, figure, anchor, ratio, limit)
-    table.missing("idle: five conversation windows, CPU outside the polls", "see bench/RESULTS.md")
+    if args.no_idle:
+        table.missing("idle", "not run (--no-idle)")
+    else:
+        print("\nidle, signed on with five conversation windows:")
+        for goal, figure, anchor, ratio, limit in idle.goals(idle.measure(args.build_dir, 60)):
+            table.add(goal, figure, anchor, ratio, limit)
     table.print()
     return 0
 

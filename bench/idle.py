@@ -1,0 +1,229 @@
+#!/usr/bin/env python3
+"""CPU of the client at rest: signed on, five conversation windows open.
+
+Starts the loopback service of the benchmark (quev_idle_service: the tests'
+fake service with Alice and five conversations), a private Xvfb, session bus
+and keyring, and the real client at scale 1; signs on as a person would
+(xdotool into the Sign On window), opens the five conversations from the Buddy
+List with double-clicks, lets the windows settle, then reads the client's CPU
+time (utime + stime of every thread, /proc/PID/stat) over a minute. Prints the
+figure as a share of one core, the calls the windows made in that minute and
+the goal: at most 0.1 % of a core outside the polls' own work.
+
+Nothing is subtracted: the figure holds the polls' own work too (each window
+asks for its messages every three seconds), so it is an upper bound of what
+the goal measures; the main thread's share and the CPU per poll are printed
+beside it to tell the two apart.
+
+    bench/idle.py [BUILD_DIR] [--seconds S]
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+sys.dont_write_bytecode = True  # no __pycache__ beside the sources
+sys.path.insert(0, str(ROOT / "bench"))
+from startup import start_dbus, start_xvfb  # noqa: E402
+
+GOAL_PERCENT = 0.1
+CONVERSATIONS = 5
+POLL = "/xrpc/chat.bsky.convo.getMessages"
+TICKS = os.sysconf("SC_CLK_TCK")
+PATIENCE = 60  # seconds for each step to show
+
+
+def eventually(what, done, patience=PATIENCE):
+    deadline = time.monotonic() + patience
+    while True:
+        result = done()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise SystemExit(f"idle: {what} did not happen within {patience} s")
+        time.sleep(0.2)
+
+
+class Desktop:
+    """Xvfb, a session bus and an unlocked keyring of their own."""
+
+    def __init__(self, home):
+        self.env = {k: v for k, v in os.environ.items() if k not in ("QT_QPA_PLATFORM", "SCALE", "DEBUG_CONFIG_ID")}
+        for name in ("config", "cache", "data"):
+            (home / name).mkdir()
+        self.env.update(XDG_CONFIG_HOME=str(home / "config"), XDG_CACHE_HOME=str(home / "cache"),
+                        XDG_DATA_HOME=str(home / "data"))
+        self.xvfb, self.env["DISPLAY"] = start_xvfb()
+        self.bus, self.env["DBUS_SESSION_BUS_ADDRESS"] = start_dbus(self.env)
+        self.keyring = None
+        if shutil.which("gnome-keyring-daemon"):
+            self.keyring = subprocess.Popen(
+                ["gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"],
+                stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=self.env)
+            self.keyring.stdin.write(b"idle-keyring")
+            self.keyring.stdin.close()
+            eventually("the keyring starting", self.secret_service_up, 10)
+
+    def secret_service_up(self):
+        out = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                              "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                              "string:org.freedesktop.secrets"], env=self.env, capture_output=True, text=True)
+        return "boolean true" in out.stdout
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *map(str, args)], env=self.env, capture_output=True, text=True).stdout
+
+    def windows(self, pid, title):
+        return self.xdotool("search", "--all", "--onlyvisible", "--pid", pid, "--name", title).split()
+
+    def grey_rows(self, window):
+        """The window's pixels as rows of grey levels (0-255)."""
+        ppm = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"], env=self.env,
+                             capture_output=True).stdout
+        fields, at = [], 0
+        while len(fields) < 4:  # P6 width height maxval, then one byte of white space
+            while ppm[at:at + 1].isspace():
+                at += 1
+            end = at
+            while not ppm[end:end + 1].isspace():
+                end += 1
+            fields.append(ppm[at:end])
+            at = end
+        width, height = int(fields[1]), int(fields[2])
+        pixels = ppm[at + 1:]
+        return [[(pixels[3 * (y * width + x)] * 11 + pixels[3 * (y * width + x) + 1] * 16 +
+                  pixels[3 * (y * width + x) + 2] * 5) // 32 for x in range(width)] for y in range(height)]
+
+    def stop(self):
+        for p in (self.keyring, self.bus, self.xvfb):
+            if p:
+                p.terminate()
+                p.wait()
+
+
+def text_lines(rows, left, top, width, height, pitch=11):
+    """Vertical centres of the lines of dark text in a box (as the window tests find them)."""
+    centres, first, last = [], -1, -1
+    for y in range(top, min(top + height, len(rows))):
+        if not any(g < 128 for g in rows[y][left:left + width]):
+            continue
+        if first >= 0 and y - first >= pitch and y - last > 1:
+            centres.append((first + last) // 2)
+            first = -1
+        if first < 0:
+            first = y
+        last = y
+    if first >= 0:
+        centres.append((first + last) // 2)
+    return centres
+
+
+def cpu_ticks(pid):
+    """utime + stime of every thread, and of the main thread alone."""
+    def ticks(stat):
+        fields = stat.rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+    total = ticks(Path(f"/proc/{pid}/stat").read_text())
+    main = ticks(Path(f"/proc/{pid}/task/{pid}/stat").read_text())
+    return total, main
+
+
+def measure(build_dir, seconds, echo=print):
+    """{'cpu_percent', 'main_percent', 'polls', 'seconds'} over `seconds` at rest."""
+    build_dir = Path(build_dir)
+    quev = build_dir / "src" / "bin" / "quev" / "quev"
+    service_bin = build_dir / "bench" / "quev_idle_service"
+    for p in (quev, service_bin):
+        if not p.exists():
+            raise SystemExit(f"{p} is not built (make build-release)")
+    home = Path(tempfile.mkdtemp(prefix="quev-idle-"))
+    service = subprocess.Popen([service_bin], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    url = service.stdout.readline().strip()
+
+    def calls(path):
+        service.stdin.write(f"count {path}\n")
+        service.stdin.flush()
+        return int(service.stdout.readline())
+
+    desktop = Desktop(home)
+    env = dict(desktop.env, QUEV_SERVICE_URL=url, QUEV_REGION_CONFIG_URL=url + "/config")
+    log = open(home / "quev.log", "w")
+    client = subprocess.Popen([quev, "--scale", "1"], env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+    pid = client.pid
+    try:
+        sign_on = eventually("the Sign On window", lambda: desktop.windows(pid, "^Sign On$"))[0]
+        desktop.xdotool("windowfocus", "--sync", sign_on)
+        desktop.xdotool("type", "--delay", 20, "alice.test")
+        desktop.xdotool("key", "Tab")
+        desktop.xdotool("type", "--delay", 20, "app-pass-1234")
+        desktop.xdotool("key", "Return")
+        buddies = eventually("the Buddy List", lambda: desktop.windows(pid, "^Buddy List$"))[0]
+        desktop.xdotool("windowmove", "--sync", buddies, 0, 0)
+        # Chats, the five conversations, Feeds, Mutuals: the names' first letters (no one is followed,
+        # so there are no buddies' groups).
+        lines = eventually("the Buddy List's eight lines", lambda: (
+            lambda found: found if len(found) == 1 + CONVERSATIONS + 2 else None)(
+                text_lines(desktop.grey_rows(buddies), 15, 58, 45, 340)))
+        for i in range(CONVERSATIONS):
+            before = set(desktop.windows(pid, "'s Chat$"))
+            desktop.xdotool("mousemove", "--window", buddies, 50, lines[1 + i], "click", "--repeat", 2, "--delay",
+                            120, 1)
+            opened = eventually(f"conversation window {i + 1}",
+                                lambda: [w for w in desktop.windows(pid, "'s Chat$") if w not in before])[0]
+            desktop.xdotool("windowmove", "--sync", opened, 190 + 60 * i, 40 * i)
+        # The pointer away from every window, and time for the first polls and paints.
+        desktop.xdotool("mousemove", 1200, 1000)
+        time.sleep(5)
+        if client.poll() is not None:
+            raise SystemExit(f"idle: the client ended: {(home / 'quev.log').read_text()[-2000:]}")
+        polls0, start_wall, (total0, main0) = calls(POLL), time.monotonic(), cpu_ticks(pid)
+        time.sleep(seconds)
+        total1, main1 = cpu_ticks(pid)
+        wall, polls = time.monotonic() - start_wall, calls(POLL) - polls0
+    finally:
+        client.terminate()
+        try:
+            client.wait(10)
+        except subprocess.TimeoutExpired:
+            client.kill()
+            client.wait()
+        log.close()
+        desktop.stop()
+        service.stdin.close()
+        service.wait()
+        shutil.rmtree(home, ignore_errors=True)
+    cpu_s, main_s = (total1 - total0) / TICKS, (main1 - main0) / TICKS
+    result = {"cpu_percent": 100 * cpu_s / wall, "main_percent": 100 * main_s / wall, "polls": polls,
+              "seconds": wall, "cpu_ms_per_poll": 1000 * cpu_s / polls if polls else float("nan")}
+    echo(f"  {wall:.0f} s at rest: {1000 * cpu_s:.0f} ms of CPU ({result['cpu_percent']:.3f} % of a core; "
+         f"main thread {1000 * main_s:.0f} ms), {polls} polls ({result['cpu_ms_per_poll']:.2f} ms of CPU a poll)")
+    return result
+
+
+def goals(result):
+    """[(goal, figure, anchor, ratio, limit)] for the goal table: the ratio is the figure over the goal."""
+    return [("idle: five conversation windows, CPU over a minute (polls included)",
+             f"{result['cpu_percent']:.3f} % of a core", f"{result['polls']} polls",
+             result["cpu_percent"] / GOAL_PERCENT, 1.0)]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("build_dir", nargs="?", default=str(ROOT / "build" / "release"))
+    parser.add_argument("--seconds", type=float, default=60)
+    args = parser.parse_args()
+    result = measure(args.build_dir, args.seconds)
+    verdict = "met" if result["cpu_percent"] <= GOAL_PERCENT else "MISSED"
+    print(f"idle: {result['cpu_percent']:.3f} % of a core over {result['seconds']:.0f} s with "
+          f"{CONVERSATIONS} conversation windows (goal at most {GOAL_PERCENT} %, polls included) {verdict}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
