@@ -1,6 +1,6 @@
 #include <quev_client/client.hpp>
 
-#include <quev_client/blocking.hpp>
+#include <quev_client/async/blocking.hpp>
 #include <quev_client/bluesky/handlers.hpp>
 
 #include "bluesky/watch_sets.hpp"

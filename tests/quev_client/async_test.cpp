@@ -1,9 +1,9 @@
 #include "support.hpp"
 
-#include <quev_client/blocking.hpp>
-#include <quev_client/channel.hpp>
-#include <quev_client/interval.hpp>
-#include <quev_client/rw_lock.hpp>
+#include <quev_client/async/blocking.hpp>
+#include <quev_client/async/channel.hpp>
+#include <quev_client/async/interval.hpp>
+#include <quev_client/async/rw_lock.hpp>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>

@@ -3,7 +3,7 @@
 
 #include "../scoped_env.hpp"
 
-#include <quev_client/clock.hpp>
+#include <quev_client/async/clock.hpp>
 #include <quev_client/datetime.hpp>
 
 #include <boost/asio/co_spawn.hpp>

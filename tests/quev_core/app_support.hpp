@@ -6,7 +6,7 @@
 #include <quev_core/app.hpp>
 #include <quev_core/windows/sign_on.hpp>
 
-#include <quev_client/channel.hpp>
+#include <quev_client/async/channel.hpp>
 
 #include <ui/backend/headless/runtime.hpp>
 #include <ui/testing.hpp>

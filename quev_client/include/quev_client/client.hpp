@@ -3,11 +3,11 @@
 // the configuration id. Every action's task gets a copy; copies share the
 // agent and the sets.
 
+#include <quev_client/async/channel.hpp>
+#include <quev_client/async/rw_lock.hpp>
 #include <quev_client/bluesky/action.hpp>
 #include <quev_client/bluesky/message.hpp>
-#include <quev_client/channel.hpp>
 #include <quev_client/cursed.hpp>
-#include <quev_client/rw_lock.hpp>
 #include <quev_client/settings.hpp>
 
 #include <atproto/agent.hpp>

@@ -4,13 +4,13 @@
 // forever: actions (each run as a task of its own, log-out aside), results of
 // those tasks (passed on), and the 3-second and 30-second ticks.
 
+#include <quev_client/async/channel.hpp>
+#include <quev_client/async/clock.hpp>
+#include <quev_client/async/interval.hpp>
+#include <quev_client/async/wakeup.hpp>
 #include <quev_client/bluesky/action.hpp>
 #include <quev_client/bluesky/message.hpp>
-#include <quev_client/channel.hpp>
 #include <quev_client/client.hpp>
-#include <quev_client/clock.hpp>
-#include <quev_client/interval.hpp>
-#include <quev_client/wakeup.hpp>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>

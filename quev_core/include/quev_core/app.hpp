@@ -9,8 +9,8 @@
 #include <quev_core/shared_buddies.hpp>
 #include <quev_core/windows/window.hpp>
 
+#include <quev_client/async/channel.hpp>
 #include <quev_client/bluesky/action.hpp>
-#include <quev_client/channel.hpp>
 
 #include <ui/runtime.hpp>
 #include <ui/subscription.hpp>

@@ -2,6 +2,7 @@
 // The results that the service client sends to the user interface. Each
 // travels boxed: one heap object per message.
 
+#include <quev_client/async/channel.hpp>
 #include <quev_client/bluesky/action.hpp>
 #include <quev_client/bluesky/buddy.hpp>
 #include <quev_client/bluesky/chat.hpp>
@@ -9,7 +10,6 @@
 #include <quev_client/bluesky/feed_message.hpp>
 #include <quev_client/bluesky/labeler.hpp>
 #include <quev_client/bluesky/list_feed.hpp>
-#include <quev_client/channel.hpp>
 #include <quev_client/debug.hpp>
 #include <quev_client/region_features.hpp>
 

@@ -1,4 +1,4 @@
-#include <quev_client/clock.hpp>
+#include <quev_client/async/clock.hpp>
 
 #include <boost/asio/steady_timer.hpp>
 

@@ -1,4 +1,4 @@
-#include <quev_client/blocking.hpp>
+#include <quev_client/async/blocking.hpp>
 
 namespace quev_client {
 

@@ -2,8 +2,8 @@
 // An unbounded multi-producer, single-consumer channel for coroutines: a send
 // never waits; a receive waits until an item arrives or every sender is gone.
 
+#include <quev_client/async/wakeup.hpp>
 #include <quev_client/debug.hpp>
-#include <quev_client/wakeup.hpp>
 
 #include <boost/asio/awaitable.hpp>
 

@@ -2,7 +2,7 @@
 // The time source of the session stream's timers. The program uses the
 // steady clock; tests drive time by hand.
 
-#include <quev_client/wakeup.hpp>
+#include <quev_client/async/wakeup.hpp>
 
 #include <boost/asio/any_io_executor.hpp>
 
