@@ -15,7 +15,7 @@ constexpr std::string_view path_marker = " (at ";
 constexpr std::size_t max_kept_buffer = 4 << 20;
 
 // Puts `step` in front of the error's location, starting one if needed.
-void prepend(Error& error, std::string_view step, bool is_index) {
+void prepend(Error& error, std::string_view step) {
     auto& m = error.message;
     const auto at = m.rfind(path_marker);
     if (at == std::string::npos || m.back() != ')') {
@@ -25,7 +25,6 @@ void prepend(Error& error, std::string_view step, bool is_index) {
     const auto start = at + path_marker.size();
     const bool next_is_index = m[start] == '[';
     m.insert(start, next_is_index ? std::string(step) : fmt::format("{}.", step));
-    (void)is_index;
 }
 
 }  // namespace
@@ -35,8 +34,8 @@ void log_skipped(Error error, std::size_t index) {
     logging::error("atproto::lexicon", "left out an item that does not decode: {}", error.message);
 }
 
-void add_path(Error& error, std::string_view key) { prepend(error, key, false); }
-void add_index(Error& error, std::size_t index) { prepend(error, fmt::format("[{}]", index), true); }
+void add_path(Error& error, std::string_view key) { prepend(error, key); }
+void add_index(Error& error, std::size_t index) { prepend(error, fmt::format("[{}]", index)); }
 
 std::optional<Error> read(const json::value& v, std::string& out) {
     const json::string* s = v.if_string();

@@ -79,8 +79,7 @@ App::~App() = default;
 
 std::pair<App, Task> App::new_with_config_id(std::uint8_t config_id) {
     App app;
-    auto [id, open] = app.open_window_adv(new_sign_on_window(), 210, 335);
-    (void)id;
+    Task open = app.open_window_adv(new_sign_on_window(), 210, 335).second;
     // The client starts only once the Sign On window exists, so nothing it
     // says can reach a window that is not there yet.
     Task client = Task::run([config_id] { return quev_client::Client::connect_old(config_id); },

@@ -42,11 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     struct Quiet final : logging::Sink {
         void write(logging::Level, std::string_view, std::string_view) override {}
     };
-    static const bool quiet = [] {
+    [[maybe_unused]] static const bool quiet = [] {
         logging::install(std::make_shared<Quiet>(), logging::Filter{});
         return true;
     }();
-    (void)quiet;
     const std::string_view body(reinterpret_cast<const char*>(data), size);
     if (auto page = lex::decode<lex::feed::FeedPage>(body)) feed_items(page->feed);
     if (auto posts = lex::decode<lex::feed::GetPostsOutput>(body)) {

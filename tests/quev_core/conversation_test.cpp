@@ -87,8 +87,7 @@ struct Conversation : ::testing::Test {
     std::function<std::pair<App, quev_core::Task>()> boot() {
         return [clock = poll_clock] {
             App app;
-            auto [id, open] = app.open_window_adv(quev_core::new_sign_on_window(), 210, 335);
-            (void)id;
+            quev_core::Task open = app.open_window_adv(quev_core::new_sign_on_window(), 210, 335).second;
             quev_core::Task client = quev_core::Task::run(
                 [clock] { return quev_client::Client::connect_old(0, quev_client::StreamOptions{.clock = clock, .run_action = {}}); },
                 [](quev_client::bluesky::Message m) { return quev_core::client(std::move(m)); });

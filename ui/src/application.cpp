@@ -10,8 +10,7 @@ void ensure_gui_application() {
     static int argc = 1;
     static char name[] = "quev";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv);  // lives until exit
-    (void)app;
+    [[maybe_unused]] static QGuiApplication* app = new QGuiApplication(argc, argv);  // lives until exit
 }
 
 }  // namespace ui

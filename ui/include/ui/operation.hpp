@@ -75,28 +75,14 @@ public:
 
     // A widget that holds others reports itself; the operation decides whether
     // to go on into the children (the default does).
-    virtual void container(const widget::Id* id, const Rectangle& bounds,
+    virtual void container(const widget::Id* /*id*/, const Rectangle& /*bounds*/,
                            FunctionRef<void(Operation&)> operate_on_children) {
-        (void)id;
-        (void)bounds;
         operate_on_children(*this);
     }
-    virtual void focusable(Focusable& state, const widget::Id* id) {
-        (void)state;
-        (void)id;
-    }
-    virtual void scrollable(Scrollable& state, const widget::Id* id, const Rectangle& bounds,
-                            const Rectangle& content_bounds, Vector translation) {
-        (void)state;
-        (void)id;
-        (void)bounds;
-        (void)content_bounds;
-        (void)translation;
-    }
-    virtual void text_input(TextInput& state, const widget::Id* id) {
-        (void)state;
-        (void)id;
-    }
+    virtual void focusable(Focusable& /*state*/, const widget::Id* /*id*/) {}
+    virtual void scrollable(Scrollable& /*state*/, const widget::Id* /*id*/, const Rectangle& /*bounds*/,
+                            const Rectangle& /*content_bounds*/, Vector /*translation*/) {}
+    virtual void text_input(TextInput& /*state*/, const widget::Id* /*id*/) {}
     // After a walk: another operation to run over the same tree (operations
     // that need two passes, like "focus the next one"), or nothing.
     virtual std::unique_ptr<Operation> finish() { return nullptr; }

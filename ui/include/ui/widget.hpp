@@ -202,34 +202,18 @@ public:
     virtual std::vector<widget::Tree> children() const { return {}; }
     virtual void diff(widget::Tree& tree) const { tree.children.clear(); }
 
-    virtual void operate(widget::Tree& tree, Layout layout, Renderer& renderer, operation::Operation& operation) {
-        (void)tree;
-        (void)layout;
-        (void)renderer;
-        (void)operation;
-    }
+    virtual void operate(widget::Tree& /*tree*/, Layout /*layout*/, Renderer& /*renderer*/,
+                         operation::Operation& /*operation*/) {}
 
-    virtual event::Status update(widget::Tree& tree, const Event& event, Layout layout, mouse::Cursor cursor,
-                                 Renderer& renderer, Clipboard& clipboard, Shell<Message>& shell,
-                                 const Rectangle& viewport) {
-        (void)tree;
-        (void)event;
-        (void)layout;
-        (void)cursor;
-        (void)renderer;
-        (void)clipboard;
-        (void)shell;
-        (void)viewport;
+    virtual event::Status update(widget::Tree& /*tree*/, const Event& /*event*/, Layout /*layout*/,
+                                 mouse::Cursor /*cursor*/, Renderer& /*renderer*/, Clipboard& /*clipboard*/,
+                                 Shell<Message>& /*shell*/, const Rectangle& /*viewport*/) {
         return event::Status::Ignored;
     }
 
-    virtual mouse::Interaction mouse_interaction(const widget::Tree& tree, Layout layout, mouse::Cursor cursor,
-                                                 const Rectangle& viewport, const Renderer& renderer) const {
-        (void)tree;
-        (void)layout;
-        (void)cursor;
-        (void)viewport;
-        (void)renderer;
+    virtual mouse::Interaction mouse_interaction(const widget::Tree& /*tree*/, Layout /*layout*/,
+                                                 mouse::Cursor /*cursor*/, const Rectangle& /*viewport*/,
+                                                 const Renderer& /*renderer*/) const {
         return mouse::Interaction::None;
     }
 };

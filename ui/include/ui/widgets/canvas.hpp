@@ -57,9 +57,7 @@ class Program {
 public:
     virtual ~Program() = default;
     virtual void draw(Frame& frame, const Theme& theme, const Rectangle& bounds, mouse::Cursor cursor) const = 0;
-    virtual mouse::Interaction mouse_interaction(const Rectangle& bounds, mouse::Cursor cursor) const {
-        (void)bounds;
-        (void)cursor;
+    virtual mouse::Interaction mouse_interaction(const Rectangle& /*bounds*/, mouse::Cursor /*cursor*/) const {
         return mouse::Interaction::None;
     }
 };
