@@ -45,98 +45,95 @@ std::string string_at(const bj::object& o, std::string_view key) {
 Chat::Chat(Server& server, Sessions& sessions, Social& social, std::string proxy)
     : social_(social), proxy_(std::move(proxy)) {
     auto& http = server.http();
-    // Authorised and proxied to this service; the caller's DID.
-    auto caller = [this, &sessions](const httplib::Request& req, httplib::Response& res) -> std::optional<std::string> {
-        auto did = sessions.authorize(req, res);
-        if (!did || !proxied(req, res)) return std::nullopt;
-        return did;
+    // Authorised and proxied to this service; the handler runs with the caller's DID.
+    auto caller = [this, &sessions](Sessions::AuthorizedHandler handler) {
+        return sessions.authorized([this, handler = std::move(handler)](
+                                       const httplib::Request& req, httplib::Response& res, const std::string& did) {
+            if (proxied(req, res)) handler(req, res, did);
+        });
     };
-    http.Get(xrpc_path("chat.bsky.convo.listConvos"), [this, caller](const httplib::Request& req, httplib::Response& res) {
-        const auto did = caller(req, res);
-        if (!did) return;
-        std::lock_guard lock(mutex_);
-        std::vector<const Convo*> mine;
-        for (const auto& id : order_) {
-            const Convo& c = convos_.at(id);
-            if (std::ranges::find(c.members, *did) != c.members.end()) mine.push_back(&c);
-        }
-        auto window = page_window(req, res, mine.size());
-        if (!window) return;
-        bj::array convos;
-        for (std::size_t i = window->begin; i < window->end; ++i) convos.push_back(convo_json(*mine[i], *did));
-        bj::object body{{"convos", std::move(convos)}};
-        if (window->cursor) body["cursor"] = *window->cursor;
-        reply_json(res, body);
-    });
-    http.Get(xrpc_path("chat.bsky.convo.getConvo"), [this, caller](const httplib::Request& req, httplib::Response& res) {
-        const auto did = caller(req, res);
-        if (!did) return;
-        std::lock_guard lock(mutex_);
-        if (const Convo* c = member_convo(req.get_param_value("convoId"), *did, res)) {
-            reply_json(res, bj::object{{"convo", convo_json(*c, *did)}});
-        }
-    });
-    http.Get(xrpc_path("chat.bsky.convo.getConvoForMembers"), [this, caller](const httplib::Request& req,
-                                                                             httplib::Response& res) {
-        const auto did = caller(req, res);
-        if (!did) return;
-        std::vector<std::string> members{*did};
-        const auto range = req.params.equal_range("members");
-        for (auto it = range.first; it != range.second; ++it) {
-            if (std::ranges::find(members, it->second) == members.end()) members.push_back(it->second);
-        }
-        if (members.size() < 2) return reply_error(res, 400, "InvalidRequest", "Error: members must not be empty");
-        std::lock_guard lock(mutex_);
-        auto same = [&](const Convo& c) { return std::ranges::is_permutation(c.members, members); };
-        for (const auto& id : order_) {
-            if (same(convos_.at(id))) return reply_json(res, bj::object{{"convo", convo_json(convos_.at(id), *did)}});
-        }
-        Convo created{fmt::format("convo-new-{}", ++serial_), members, {}, 0};
-        order_.push_back(created.id);
-        auto& stored = convos_.emplace(created.id, std::move(created)).first->second;
-        reply_json(res, bj::object{{"convo", convo_json(stored, *did)}});
-    });
-    http.Get(xrpc_path("chat.bsky.convo.getMessages"), [this, caller](const httplib::Request& req, httplib::Response& res) {
-        const auto did = caller(req, res);
-        if (!did) return;
-        std::lock_guard lock(mutex_);
-        const Convo* c = member_convo(req.get_param_value("convoId"), *did, res);
-        if (!c) return;
-        auto window = page_window(req, res, c->messages.size());
-        if (!window) return;
-        bj::array messages;  // newest first
-        for (std::size_t i = window->begin; i < window->end; ++i) {
-            messages.push_back(message_json(c->messages[c->messages.size() - 1 - i]));
-        }
-        bj::object body{{"messages", std::move(messages)}};
-        if (window->cursor) body["cursor"] = *window->cursor;
-        reply_json(res, body);
-    });
-    http.Post(xrpc_path("chat.bsky.convo.sendMessage"), [this, caller](const httplib::Request& req, httplib::Response& res) {
-        const auto did = caller(req, res);
-        if (!did) return;
-        auto body = json_body(req, res);
-        if (!body) return;
-        const auto* message = body->if_contains("message");
-        if (!message || !message->is_object()) return reply_error(res, 400, "InvalidRequest", "message required");
-        std::lock_guard lock(mutex_);
-        const Convo* c = member_convo(string_at(*body, "convoId"), *did, res);
-        if (!c) return;
-        auto& stored = convos_.at(c->id);
-        reply_json(res, message_json(append_locked(stored, *did, string_at(message->get_object(), "text"))));
-    });
-    http.Post(xrpc_path("chat.bsky.convo.updateRead"), [this, caller](const httplib::Request& req, httplib::Response& res) {
-        const auto did = caller(req, res);
-        if (!did) return;
-        auto body = json_body(req, res);
-        if (!body) return;
-        std::lock_guard lock(mutex_);
-        const Convo* c = member_convo(string_at(*body, "convoId"), *did, res);
-        if (!c) return;
-        auto& stored = convos_.at(c->id);
-        stored.unread_of[*did] = 0;
-        reply_json(res, bj::object{{"convo", convo_json(stored, *did)}});
-    });
+    http.Get(xrpc_path("chat.bsky.convo.listConvos"),
+             caller([this](const httplib::Request& req, httplib::Response& res, const std::string& did) {
+                 std::lock_guard lock(mutex_);
+                 std::vector<const Convo*> mine;
+                 for (const auto& id : order_) {
+                     const Convo& c = convos_.at(id);
+                     if (std::ranges::find(c.members, did) != c.members.end()) mine.push_back(&c);
+                 }
+                 auto window = page_window(req, res, mine.size());
+                 if (!window) return;
+                 bj::array convos;
+                 for (std::size_t i = window->begin; i < window->end; ++i) convos.push_back(convo_json(*mine[i], did));
+                 bj::object body{{"convos", std::move(convos)}};
+                 if (window->cursor) body["cursor"] = *window->cursor;
+                 reply_json(res, body);
+             }));
+    http.Get(xrpc_path("chat.bsky.convo.getConvo"),
+             caller([this](const httplib::Request& req, httplib::Response& res, const std::string& did) {
+                 std::lock_guard lock(mutex_);
+                 if (const Convo* c = member_convo(req.get_param_value("convoId"), did, res)) {
+                     reply_json(res, bj::object{{"convo", convo_json(*c, did)}});
+                 }
+             }));
+    http.Get(xrpc_path("chat.bsky.convo.getConvoForMembers"),
+             caller([this](const httplib::Request& req, httplib::Response& res, const std::string& did) {
+                 std::vector<std::string> members{did};
+                 const auto range = req.params.equal_range("members");
+                 for (auto it = range.first; it != range.second; ++it) {
+                     if (std::ranges::find(members, it->second) == members.end()) members.push_back(it->second);
+                 }
+                 if (members.size() < 2)
+                     return reply_error(res, 400, "InvalidRequest", "Error: members must not be empty");
+                 std::lock_guard lock(mutex_);
+                 auto same = [&](const Convo& c) { return std::ranges::is_permutation(c.members, members); };
+                 for (const auto& id : order_) {
+                     if (same(convos_.at(id)))
+                         return reply_json(res, bj::object{{"convo", convo_json(convos_.at(id), did)}});
+                 }
+                 Convo created{fmt::format("convo-new-{}", ++serial_), members, {}, 0};
+                 order_.push_back(created.id);
+                 auto& stored = convos_.emplace(created.id, std::move(created)).first->second;
+                 reply_json(res, bj::object{{"convo", convo_json(stored, did)}});
+             }));
+    http.Get(xrpc_path("chat.bsky.convo.getMessages"),
+             caller([this](const httplib::Request& req, httplib::Response& res, const std::string& did) {
+                 std::lock_guard lock(mutex_);
+                 const Convo* c = member_convo(req.get_param_value("convoId"), did, res);
+                 if (!c) return;
+                 auto window = page_window(req, res, c->messages.size());
+                 if (!window) return;
+                 bj::array messages;  // newest first
+                 for (std::size_t i = window->begin; i < window->end; ++i) {
+                     messages.push_back(message_json(c->messages[c->messages.size() - 1 - i]));
+                 }
+                 bj::object body{{"messages", std::move(messages)}};
+                 if (window->cursor) body["cursor"] = *window->cursor;
+                 reply_json(res, body);
+             }));
+    http.Post(xrpc_path("chat.bsky.convo.sendMessage"),
+              caller([this](const httplib::Request& req, httplib::Response& res, const std::string& did) {
+                  auto body = json_body(req, res);
+                  if (!body) return;
+                  const auto* message = body->if_contains("message");
+                  if (!message || !message->is_object())
+                      return reply_error(res, 400, "InvalidRequest", "message required");
+                  std::lock_guard lock(mutex_);
+                  const Convo* c = member_convo(string_at(*body, "convoId"), did, res);
+                  if (!c) return;
+                  auto& stored = convos_.at(c->id);
+                  reply_json(res, message_json(append_locked(stored, did, string_at(message->get_object(), "text"))));
+              }));
+    http.Post(xrpc_path("chat.bsky.convo.updateRead"),
+              caller([this](const httplib::Request& req, httplib::Response& res, const std::string& did) {
+                  auto body = json_body(req, res);
+                  if (!body) return;
+                  std::lock_guard lock(mutex_);
+                  const Convo* c = member_convo(string_at(*body, "convoId"), did, res);
+                  if (!c) return;
+                  auto& stored = convos_.at(c->id);
+                  stored.unread_of[did] = 0;
+                  reply_json(res, bj::object{{"convo", convo_json(stored, did)}});
+              }));
 }
 
 void Chat::add_convo(Convo convo) {

@@ -34,25 +34,24 @@ std::vector<std::string> values_of(const httplib::Request& request, const std::s
 
 Feeds::Feeds(Server& server, Sessions& sessions, Records& records) : records_(records) {
     auto& http = server.http();
-    http.Get(xrpc_path("app.bsky.feed.getPosts"), [this, &sessions](const httplib::Request& req,
-                                                                    httplib::Response& res) {
-        if (!sessions.authorize(req, res)) return;
-        bj::array posts;
-        std::lock_guard lock(mutex_);
-        for (const auto& uri : values_of(req, "uris")) {
-            // Unknown posts are left out, as the service does.
-            if (const auto it = posts_.find(uri); it != posts_.end()) {
-                posts.push_back(it->second);
-            } else if (auto record = index_records_ ? records_.get(uri) : std::nullopt) {
-                const std::string did = uri.substr(5, uri.find('/', 5) - 5);
-                posts.push_back(post_view(uri, std::string(stored_post_cid), did, std::move(*record)));
-            }
-        }
-        reply_json(res, bj::object{{"posts", std::move(posts)}});
-    });
-    http.Get(xrpc_path("app.bsky.graph.getLists"), [this, &sessions](const httplib::Request& req,
-                                                                    httplib::Response& res) {
-        if (!sessions.authorize(req, res)) return;
+    http.Get(xrpc_path("app.bsky.feed.getPosts"),
+             sessions.authorized([this](const httplib::Request& req, httplib::Response& res, const std::string&) {
+                 bj::array posts;
+                 std::lock_guard lock(mutex_);
+                 for (const auto& uri : values_of(req, "uris")) {
+                     // Unknown posts are left out, as the service does.
+                     if (const auto it = posts_.find(uri); it != posts_.end()) {
+                         posts.push_back(it->second);
+                     } else if (auto record = index_records_ ? records_.get(uri) : std::nullopt) {
+                         const std::string did = uri.substr(5, uri.find('/', 5) - 5);
+                         posts.push_back(post_view(uri, std::string(stored_post_cid), did, std::move(*record)));
+                     }
+                 }
+                 reply_json(res, bj::object{{"posts", std::move(posts)}});
+             }));
+    http.Get(xrpc_path("app.bsky.graph.getLists"), sessions.authorized([this](const httplib::Request& req,
+                                                                              httplib::Response& res,
+                                                                              const std::string&) {
         if (!req.has_param("actor")) {
             reply_error(res, 400, "InvalidRequest", "Error: Params must have the property \"actor\"");
             return;
@@ -71,24 +70,22 @@ Feeds::Feeds(Server& server, Sessions& sessions, Records& records) : records_(re
                                               all.begin() + static_cast<std::ptrdiff_t>(end))}};
         if (end < all.size()) answer["cursor"] = std::to_string(end);
         reply_json(res, answer);
-    });
-    http.Get(xrpc_path("app.bsky.actor.getPreferences"), [this, &sessions](const httplib::Request& req,
-                                                                          httplib::Response& res) {
-        if (!sessions.authorize(req, res)) return;
-        std::lock_guard lock(mutex_);
-        reply_json(res, bj::object{{"preferences", preferences_}});
-    });
-    http.Get(xrpc_path("app.bsky.feed.getFeedGenerators"), [this, &sessions](const httplib::Request& req,
-                                                                            httplib::Response& res) {
-        if (!sessions.authorize(req, res)) return;
-        bj::array feeds;
-        std::lock_guard lock(mutex_);
-        if (generators_fail_) return reply_error(res, 500, "InternalServerError", "Internal Server Error");
-        for (const auto& uri : values_of(req, "feeds")) {
-            if (const auto it = generators_.find(uri); it != generators_.end()) feeds.push_back(it->second);
-        }
-        reply_json(res, bj::object{{"feeds", std::move(feeds)}});
-    });
+    }));
+    http.Get(xrpc_path("app.bsky.actor.getPreferences"),
+             sessions.authorized([this](const httplib::Request&, httplib::Response& res, const std::string&) {
+                 std::lock_guard lock(mutex_);
+                 reply_json(res, bj::object{{"preferences", preferences_}});
+             }));
+    http.Get(xrpc_path("app.bsky.feed.getFeedGenerators"),
+             sessions.authorized([this](const httplib::Request& req, httplib::Response& res, const std::string&) {
+                 bj::array feeds;
+                 std::lock_guard lock(mutex_);
+                 if (generators_fail_) return reply_error(res, 500, "InternalServerError", "Internal Server Error");
+                 for (const auto& uri : values_of(req, "feeds")) {
+                     if (const auto it = generators_.find(uri); it != generators_.end()) feeds.push_back(it->second);
+                 }
+                 reply_json(res, bj::object{{"feeds", std::move(feeds)}});
+             }));
 }
 
 void Feeds::add_post(bj::object view) {

@@ -13,31 +13,30 @@ namespace bj = boost::json;
 
 Moderation::Moderation(Server& server, Sessions& sessions, std::string proxy) : proxy_(std::move(proxy)) {
     auto& http = server.http();
-    http.Post(xrpc_path("com.atproto.moderation.createReport"), [this, &sessions](const httplib::Request& req,
-                                                                                  httplib::Response& res) {
-        const auto did = sessions.authorize(req, res);
-        if (!did) return;
-        if (req.get_header_value("atproto-proxy") != proxy_) {
-            reply_error(res, 400, "InvalidRequest", "reports go to the moderation service");
-            return;
-        }
-        auto body = json_body(req, res);
-        if (!body) return;
-        const auto* reason_type = body->if_contains("reasonType");
-        const auto* subject = body->if_contains("subject");
-        if (!reason_type || !reason_type->is_string() || !subject || !subject->is_object()) {
-            reply_error(res, 400, "InvalidRequest", "Input must have the properties \"reasonType\" and \"subject\"");
-            return;
-        }
-        std::lock_guard lock(mutex_);
-        reports_.push_back(*body);
-        if (report_answer_) return reply_json(res, *report_answer_);
-        reply_json(res, bj::object{{"id", static_cast<std::int64_t>(reports_.size())},
-                                   {"reasonType", *reason_type},
-                                   {"subject", *subject},
-                                   {"reportedBy", *did},
-                                   {"createdAt", "2025-01-02T03:04:05.000Z"}});
-    });
+    http.Post(xrpc_path("com.atproto.moderation.createReport"),
+              sessions.authorized([this](const httplib::Request& req, httplib::Response& res, const std::string& did) {
+                  if (req.get_header_value("atproto-proxy") != proxy_) {
+                      reply_error(res, 400, "InvalidRequest", "reports go to the moderation service");
+                      return;
+                  }
+                  auto body = json_body(req, res);
+                  if (!body) return;
+                  const auto* reason_type = body->if_contains("reasonType");
+                  const auto* subject = body->if_contains("subject");
+                  if (!reason_type || !reason_type->is_string() || !subject || !subject->is_object()) {
+                      reply_error(res, 400, "InvalidRequest",
+                                  "Input must have the properties \"reasonType\" and \"subject\"");
+                      return;
+                  }
+                  std::lock_guard lock(mutex_);
+                  reports_.push_back(*body);
+                  if (report_answer_) return reply_json(res, *report_answer_);
+                  reply_json(res, bj::object{{"id", static_cast<std::int64_t>(reports_.size())},
+                                             {"reasonType", *reason_type},
+                                             {"subject", *subject},
+                                             {"reportedBy", did},
+                                             {"createdAt", "2025-01-02T03:04:05.000Z"}});
+              }));
     http.Get(xrpc_path("app.bsky.labeler.getServices"), [this](const httplib::Request& req, httplib::Response& res) {
         const bool want_detailed = req.get_param_value("detailed") == "true";
         bj::array views;

@@ -13,12 +13,12 @@ Region::Region(Server& server, Sessions& sessions) {
         response.status = status_;
         response.set_content(body_, content_type_.c_str());
     });
-    server.http().Get(xrpc_path("app.bsky.unspecced.getAgeAssuranceState"),
-                      [this, &sessions](const httplib::Request& request, httplib::Response& response) {
-                          if (!sessions.authorize(request, response)) return;
-                          std::lock_guard lock(mutex_);
-                          reply_json(response, boost::json::object{{"status", age_assurance_}});
-                      });
+    server.http().Get(
+        xrpc_path("app.bsky.unspecced.getAgeAssuranceState"),
+        sessions.authorized([this](const httplib::Request&, httplib::Response& response, const std::string&) {
+            std::lock_guard lock(mutex_);
+            reply_json(response, boost::json::object{{"status", age_assurance_}});
+        }));
 }
 
 void Region::set_config(std::string body, int status, std::string content_type) {

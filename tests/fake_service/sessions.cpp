@@ -107,6 +107,12 @@ std::optional<std::string> Sessions::authorize(const httplib::Request& request, 
     return check(request, response, Kind::Access);
 }
 
+std::function<void(const httplib::Request&, httplib::Response&)> Sessions::authorized(AuthorizedHandler handler) {
+    return [this, handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
+        if (const auto did = authorize(request, response)) handler(request, response, *did);
+    };
+}
+
 std::optional<std::string> Sessions::check(const httplib::Request& request, httplib::Response& response, Kind kind) {
     const std::string header = request.get_header_value("Authorization");
     if (header.empty()) {

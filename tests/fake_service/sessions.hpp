@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -62,6 +63,12 @@ public:
     // otherwise answers the service's error (AuthMissing 401, InvalidToken
     // 400, ExpiredToken 400) and gives nullopt.
     std::optional<std::string> authorize(const httplib::Request& request, httplib::Response& response);
+
+    // A handler for a call that needs an access token: it runs with the
+    // caller's DID, after `authorize` has let the request through.
+    using AuthorizedHandler =
+        std::function<void(const httplib::Request& request, httplib::Response& response, const std::string& did)>;
+    std::function<void(const httplib::Request&, httplib::Response&)> authorized(AuthorizedHandler handler);
 
     // The session answer for an account: did, handle, didDoc naming this
     // server as the account's own server, email, emailConfirmed, active.

@@ -39,54 +39,54 @@ std::optional<Window> page_window(const httplib::Request& req, httplib::Response
 
 Social::Social(Server& server, Sessions& sessions) {
     auto& http = server.http();
-    http.Get(xrpc_path("app.bsky.graph.getFollows"), [this, &sessions](const httplib::Request& req, httplib::Response& res) {
-        const auto viewer = sessions.authorize(req, res);
-        if (!viewer) return;
-        const std::string actor = req.get_param_value("actor");
-        std::lock_guard lock(mutex_);
-        if (!profiles_.contains(actor)) return reply_error(res, 400, "InvalidRequest", "Profile not found");
-        const auto found = follows_.find(actor);
-        const std::vector<std::string> none;
-        const auto& followed = found == follows_.end() ? none : found->second;
-        auto window = page_window(req, res, followed.size());
-        if (!window) return;
-        bj::array follows;
-        for (std::size_t i = window->begin; i < window->end; ++i) follows.push_back(profile_json(followed[i], *viewer));
-        bj::object body{{"subject", profile_json(actor, *viewer)}, {"follows", std::move(follows)}};
-        if (window->cursor) body["cursor"] = *window->cursor;
-        reply_json(res, body);
-    });
-    http.Get(xrpc_path("app.bsky.feed.getTimeline"), [this, &sessions](const httplib::Request& req, httplib::Response& res) {
-        const auto viewer = sessions.authorize(req, res);
-        if (!viewer) return;
-        std::lock_guard lock(mutex_);
-        const auto found = timelines_.find(*viewer);
-        answer_feed(req, res, *viewer, found == timelines_.end() ? std::vector<FeedItem>{} : found->second);
-    });
-    auto by_uri = [this, &sessions](const char* param) {
-        return [this, &sessions, param](const httplib::Request& req, httplib::Response& res) {
-            const auto viewer = sessions.authorize(req, res);
-            if (!viewer) return;
+    http.Get(
+        xrpc_path("app.bsky.graph.getFollows"),
+        sessions.authorized([this](const httplib::Request& req, httplib::Response& res, const std::string& viewer) {
+            const std::string actor = req.get_param_value("actor");
             std::lock_guard lock(mutex_);
-            const auto found = feeds_.find(req.get_param_value(param));
-            if (found == feeds_.end()) return reply_error(res, 400, "UnknownFeed", "Unknown feed");
-            answer_feed(req, res, *viewer, found->second);
-        };
+            if (!profiles_.contains(actor)) return reply_error(res, 400, "InvalidRequest", "Profile not found");
+            const auto found = follows_.find(actor);
+            const std::vector<std::string> none;
+            const auto& followed = found == follows_.end() ? none : found->second;
+            auto window = page_window(req, res, followed.size());
+            if (!window) return;
+            bj::array follows;
+            for (std::size_t i = window->begin; i < window->end; ++i)
+                follows.push_back(profile_json(followed[i], viewer));
+            bj::object body{{"subject", profile_json(actor, viewer)}, {"follows", std::move(follows)}};
+            if (window->cursor) body["cursor"] = *window->cursor;
+            reply_json(res, body);
+        }));
+    http.Get(
+        xrpc_path("app.bsky.feed.getTimeline"),
+        sessions.authorized([this](const httplib::Request& req, httplib::Response& res, const std::string& viewer) {
+            std::lock_guard lock(mutex_);
+            const auto found = timelines_.find(viewer);
+            answer_feed(req, res, viewer, found == timelines_.end() ? std::vector<FeedItem>{} : found->second);
+        }));
+    auto by_uri = [this, &sessions](const char* param) {
+        return sessions.authorized(
+            [this, param](const httplib::Request& req, httplib::Response& res, const std::string& viewer) {
+                std::lock_guard lock(mutex_);
+                const auto found = feeds_.find(req.get_param_value(param));
+                if (found == feeds_.end()) return reply_error(res, 400, "UnknownFeed", "Unknown feed");
+                answer_feed(req, res, viewer, found->second);
+            });
     };
     http.Get(xrpc_path("app.bsky.feed.getFeed"), by_uri("feed"));
     http.Get(xrpc_path("app.bsky.feed.getListFeed"), by_uri("list"));
-    http.Get(xrpc_path("app.bsky.feed.getAuthorFeed"), [this, &sessions](const httplib::Request& req, httplib::Response& res) {
-        const auto viewer = sessions.authorize(req, res);
-        if (!viewer) return;
-        const std::string actor = req.get_param_value("actor");
-        const bool replies = req.get_param_value("filter") == "posts_with_replies";
-        std::lock_guard lock(mutex_);
-        std::vector<FeedItem> items;
-        for (const auto& [uri, post] : posts_) {
-            if (post.author == actor && (replies || !post.reply_parent)) items.push_back({uri});
-        }
-        answer_feed(req, res, *viewer, items);
-    });
+    http.Get(
+        xrpc_path("app.bsky.feed.getAuthorFeed"),
+        sessions.authorized([this](const httplib::Request& req, httplib::Response& res, const std::string& viewer) {
+            const std::string actor = req.get_param_value("actor");
+            const bool replies = req.get_param_value("filter") == "posts_with_replies";
+            std::lock_guard lock(mutex_);
+            std::vector<FeedItem> items;
+            for (const auto& [uri, post] : posts_) {
+                if (post.author == actor && (replies || !post.reply_parent)) items.push_back({uri});
+            }
+            answer_feed(req, res, viewer, items);
+        }));
 }
 
 void Social::add_profile(Profile profile) {
