@@ -3,10 +3,9 @@
 #include <quev_core/chat/helpers.hpp>
 #include <quev_core/embedded.hpp>
 #include <quev_core/theme.hpp>
-#include <quev_core/windows/alert.hpp>
 #include <quev_core/windows/buddy_list.hpp>
 #include <quev_core/windows/chat.hpp>
-#include <quev_core/windows/confirm.hpp>
+#include <quev_core/windows/dialogs.hpp>
 #include <quev_core/windows/sign_on.hpp>
 
 #include <quev_client/client.hpp>

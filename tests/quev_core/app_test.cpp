@@ -4,7 +4,7 @@
 #include "app_support.hpp"
 
 #include <quev_core/theme.hpp>
-#include <quev_core/windows/confirm.hpp>
+#include <quev_core/windows/dialogs.hpp>
 
 #include <logging/log.hpp>
 #include <logging/sinks.hpp>

@@ -54,7 +54,10 @@ Window::Window(ui::Theme theme, std::string title, std::string account)
     : Window(std::move(theme), std::move(title), std::move(account), &Datetime::now) {}
 
 Window::Window(ui::Theme theme, std::string title, std::string account, Now now)
-    : theme_(std::move(theme)), title_(std::move(title)), list_(std::move(account), std::move(now)) {}
+    : FocusTrackingWindow(true),
+      theme_(std::move(theme)),
+      title_(std::move(title)),
+      list_(std::move(account), std::move(now)) {}
 
 Task Window::on_open(ui::window::Id) {
     // The client runs each action as a task of its own: results come in any order.
@@ -62,16 +65,6 @@ Task Window::on_open(ui::window::Id) {
         .then(Task::done(action(action_::RefreshBuddies{})))
         .then(Task::done(action(action_::GetChats{})))
         .then(Task::done(action(action_::GetFeeds{false})));
-}
-
-Task Window::on_focus() {
-    focused_ = true;
-    return Task::none();
-}
-
-Task Window::on_unfocus() {
-    focused_ = false;
-    return Task::none();
 }
 
 Task Window::update(AppMessage message) {

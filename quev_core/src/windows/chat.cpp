@@ -19,6 +19,17 @@ struct Overloaded : Fs... {
 
 Task send(bluesky::Action a) { return Task::done(action(std::move(a))); }
 
+// Sends the action of the kind's sort (conversation, feed or list) for its id.
+template <class ForChat, class ForFeed, class ForList>
+Task send_for(const ChatKind& kind) {
+    switch (kind.tag) {
+        case ChatKind::Tag::Chat: return send(ForChat{kind.id});
+        case ChatKind::Tag::Feed: return send(ForFeed{kind.id});
+        case ChatKind::Tag::List: return send(ForList{kind.id});
+    }
+    return Task::none();
+}
+
 // Snaps the log to `y`, keeping its horizontal offset.
 Task snap(const Log& log, float y) {
     return ui::widget::snap_to<AppMessage>(ui::widget::Id(log.kind().cmp_key()),
@@ -28,7 +39,8 @@ Task snap(const Log& log, float y) {
 }  // namespace
 
 Window::Window(ChatKind kind, std::string account, std::string title, ui::Theme theme, SharedBuddiesCell buddies)
-    : kind_(kind),
+    : FocusTrackingWindow(true),
+      kind_(kind),
       log_(std::move(kind), account, std::move(buddies)),
       theme_(std::move(theme)),
       account_(std::move(account)),
@@ -36,32 +48,10 @@ Window::Window(ChatKind kind, std::string account, std::string title, ui::Theme 
 
 Task Window::on_open(ui::window::Id id) {
     id_ = id;
-    switch (kind_.tag) {
-        case ChatKind::Tag::Chat: return send(act::WatchChat{kind_.id});
-        case ChatKind::Tag::Feed: return send(act::WatchFeed{kind_.id});
-        case ChatKind::Tag::List: return send(act::WatchList{kind_.id});
-    }
-    return Task::none();
+    return send_for<act::WatchChat, act::WatchFeed, act::WatchList>(kind_);
 }
 
-Task Window::on_close() {
-    switch (kind_.tag) {
-        case ChatKind::Tag::Chat: return send(act::UnWatchChat{kind_.id});
-        case ChatKind::Tag::Feed: return send(act::UnWatchFeed{kind_.id});
-        case ChatKind::Tag::List: return send(act::UnWatchList{kind_.id});
-    }
-    return Task::none();
-}
-
-Task Window::on_focus() {
-    focused_ = true;
-    return Task::none();
-}
-
-Task Window::on_unfocus() {
-    focused_ = false;
-    return Task::none();
-}
+Task Window::on_close() { return send_for<act::UnWatchChat, act::UnWatchFeed, act::UnWatchList>(kind_); }
 
 Task Window::update(AppMessage message) {
     const std::size_t rows_before = log_.row_count();

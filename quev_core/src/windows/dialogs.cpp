@@ -1,8 +1,7 @@
 // The alert and confirm dialogs: the same frame, title bar, text and a row of
 // buttons at the bottom.
 
-#include <quev_core/windows/alert.hpp>
-#include <quev_core/windows/confirm.hpp>
+#include <quev_core/windows/dialogs.hpp>
 
 #include <quev_win9x/button.hpp>
 #include <quev_win9x/title_bar.hpp>
@@ -17,8 +16,6 @@ namespace {
 namespace am = quev_core::message;
 using ui::Length;
 using ui::Padding;
-
-Task always_on_top(ui::window::Id id) { return ui::window::set_level<AppMessage>(id, ui::window::Level::AlwaysOnTop); }
 
 // The dialogs do not track focus: their title bar always looks focused.
 Element dialog(ui::window::Id id, const std::string& title, const std::string& text, float text_size,
@@ -46,15 +43,18 @@ Element dialog(ui::window::Id id, const std::string& title, const std::string& t
 
 }  // namespace
 
+Dialog::Dialog(ui::Theme theme, std::string title, std::string text)
+    : theme_(std::move(theme)), text_(std::move(text)), title_(std::move(title)) {}
+
+Task Dialog::on_open(ui::window::Id id) {
+    id_ = id;
+    return ui::window::set_level<AppMessage>(id, ui::window::Level::AlwaysOnTop);
+}
+
 namespace alert {
 
 Window::Window(ui::Theme theme, std::string title, std::string text)
-    : theme_(std::move(theme)), text_(std::move(text)), title_(std::move(title)) {}
-
-Task Window::on_open(ui::window::Id id) {
-    id_ = id;
-    return always_on_top(id);
-}
+    : Dialog(std::move(theme), std::move(title), std::move(text)) {}
 
 Task Window::update(AppMessage) { return Task::none(); }
 
@@ -75,16 +75,9 @@ namespace confirm {
 
 Window::Window(ui::Theme theme, std::string title, std::string text, AppMessage on_confirm,
                std::optional<AppMessage> on_cancel)
-    : theme_(std::move(theme)),
-      text_(std::move(text)),
-      title_(std::move(title)),
+    : Dialog(std::move(theme), std::move(title), std::move(text)),
       on_confirm_(std::move(on_confirm)),
       on_cancel_(std::move(on_cancel)) {}
-
-Task Window::on_open(ui::window::Id id) {
-    id_ = id;
-    return always_on_top(id);
-}
 
 // The chosen message reaches the App before the dialog's close request.
 Task Window::update(AppMessage message) {

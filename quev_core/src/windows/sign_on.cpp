@@ -84,20 +84,10 @@ std::string app_passwords_url(std::string_view web_url) {
 }
 
 Window::Window(ui::Theme theme, std::string title, desktop::Keychain keychain)
-    : theme_(std::move(theme)), title_(std::move(title)), keychain_(std::move(keychain)) {}
+    : FocusTrackingWindow(false), theme_(std::move(theme)), title_(std::move(title)), keychain_(std::move(keychain)) {}
 
 Task Window::on_open(ui::window::Id id) {
     id_ = id;
-    return Task::none();
-}
-
-Task Window::on_focus() {
-    focused_ = true;
-    return Task::none();
-}
-
-Task Window::on_unfocus() {
-    focused_ = false;
     return Task::none();
 }
 

@@ -11,7 +11,7 @@
 
 namespace quev_core::buddy_list {
 
-class Window final : public quev_core::Window {
+class Window final : public FocusTrackingWindow {
 public:
     Window(ui::Theme theme, std::string title, std::string account);
     // With another clock for "online" (tests).
@@ -19,8 +19,6 @@ public:
 
     // Asks the client for labelers, buddies, conversations and feeds.
     Task on_open(ui::window::Id id) override;
-    Task on_focus() override;
-    Task on_unfocus() override;
     float scale_factor() const override { return scale_factor_; }
     ui::Theme theme() const override { return theme_; }
     std::string title() const override { return title_; }
@@ -36,7 +34,6 @@ private:
     List list_;
     ui::operation::RelativeOffset offset_;  // the scroll area's last reported position
     float scale_factor_ = 1.0f;
-    bool focused_ = true;
 };
 
 }  // namespace quev_core::buddy_list

@@ -25,15 +25,13 @@ struct Link {
     bool operator==(const Link&) const = default;
 };
 
-class Window final : public quev_core::Window {
+class Window final : public FocusTrackingWindow {
 public:
     Window(ChatKind kind, std::string account, std::string title, ui::Theme theme, SharedBuddiesCell buddies);
 
     std::optional<ChatKind> chat_kind() const override { return kind_; }
     Task on_open(ui::window::Id id) override;
     Task on_close() override;
-    Task on_focus() override;
-    Task on_unfocus() override;
     float scale_factor() const override { return scale_factor_; }
     ui::Theme theme() const override { return theme_; }
     std::string title() const override { return title_; }
@@ -47,7 +45,6 @@ public:
     std::optional<RowId> replying_to() const { return replying_to_; }
     const ui::text_editor::Content& editor() const { return editor_; }
     const std::optional<std::string>& other_party() const { return other_party_; }
-    bool focused() const { return focused_; }
 
 private:
     Task update_log(const AppMessage& message);
@@ -69,7 +66,6 @@ private:
     std::optional<RowId> replying_to_;
     ui::text_editor::Content editor_;
     float scale_factor_ = 1.0f;
-    bool focused_ = true;
 };
 
 }  // namespace quev_core::chat

@@ -23,14 +23,12 @@ bool passes_length_test(std::string_view screen_name, std::string_view password)
 // the settings (QUEV_WEB_URL).
 std::string app_passwords_url(std::string_view web_url);
 
-class Window final : public quev_core::Window {
+class Window final : public FocusTrackingWindow {
 public:
     // `keychain` is where a successful sign-on stores the credentials.
     Window(ui::Theme theme, std::string title, desktop::Keychain keychain = desktop::Keychain());
 
     Task on_open(ui::window::Id id) override;
-    Task on_focus() override;
-    Task on_unfocus() override;
     float scale_factor() const override { return scale_factor_; }
     ui::Theme theme() const override { return theme_; }
     std::string title() const override { return title_; }
@@ -44,7 +42,6 @@ public:
     const std::optional<ui::window::Id>& id() const { return id_; }
     const std::string& screen_name() const { return screen_name_; }
     const std::string& password() const { return password_; }
-    bool focused() const { return focused_; }
 
 private:
     std::optional<AppMessage> submit() const;
@@ -56,7 +53,6 @@ private:
     std::string screen_name_;
     std::string password_;
     float scale_factor_ = 1.0f;
-    bool focused_ = false;
     desktop::Keychain keychain_;
 };
 

@@ -39,6 +39,26 @@ public:
     virtual Element view(ui::window::Id id) const = 0;
 };
 
+// A window whose title bar looks different while it has the focus: it keeps
+// whether it has.
+class FocusTrackingWindow : public Window {
+public:
+    Task on_focus() override {
+        focused_ = true;
+        return Task::none();
+    }
+    Task on_unfocus() override {
+        focused_ = false;
+        return Task::none();
+    }
+    bool focused() const { return focused_; }
+
+protected:
+    explicit FocusTrackingWindow(bool focused) : focused_(focused) {}
+
+    bool focused_;
+};
+
 // The resize message of a window's frame: `Window(id, DragResize(direction))`.
 Message resize_message(ui::window::Id id, ui::window::Direction direction);
 
