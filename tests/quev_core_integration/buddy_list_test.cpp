@@ -3,6 +3,7 @@
 // shows the groups and counts the network holds.
 
 #include "../quev_client_integration/network_fixture.hpp"
+#include "../quev_core/buddy_list_fixtures.hpp"
 
 #include <quev_core/theme.hpp>
 #include <quev_core/windows/buddy_list.hpp>
@@ -20,22 +21,6 @@ namespace {
 namespace bj = boost::json;
 namespace action = bluesky::action;
 using AppMessage = quev_core::Message;
-
-// The actions a task yields at once (the window's opening task).
-class Actions final : public ui::task::Context {
-public:
-    std::vector<bluesky::Action> actions;
-    void spawn(boost::asio::awaitable<void>) override {}
-    void post(std::move_only_function<void()> f) override { f(); }
-    void open_window(ui::window::Id, ui::window::Settings, std::function<void()>) override {}
-    void close_window(ui::window::Id) override {}
-    void drag_window(ui::window::Id) override {}
-    void drag_resize_window(ui::window::Id, ui::window::Direction) override {}
-    void set_window_level(ui::window::Id, ui::window::Level) override {}
-    void request_user_attention(ui::window::Id, std::optional<ui::window::UserAttention>) override {}
-    void exit() override {}
-    void operate(std::optional<ui::window::Id>, std::function<std::unique_ptr<ui::operation::Operation>()>) override {}
-};
 
 using NetworkBuddyList = NetworkTest;
 
@@ -75,14 +60,13 @@ TEST_F(NetworkBuddyList, ShowsTheFollowsFeedsAndListsTheNetworkHolds) {
 
     quev_core::buddy_list::Window window(quev_core::classic_2000(), "Buddy List", me.did());
     const auto id = ui::window::Id::unique();
-    Actions opening;
-    window.on_open(id).start(
-        opening, [&](AppMessage m) { opening.actions.push_back(std::get<quev_core::message::Action>(m).action); },
-        [] {});
-    ASSERT_EQ(opening.actions.size(), 4u);
-    // What the window asks for; then the saved feeds and the lists, which
-    // other windows ask for, so that every group shows.
-    auto actions = opening.actions;
+    // What the window asks for at once; then the saved feeds and the lists,
+    // which other windows ask for, so that every group shows.
+    std::vector<bluesky::Action> actions;
+    for (auto& m : buddy_list_test::run(window.on_open(id))) {
+        actions.push_back(std::get<quev_core::message::Action>(m).action);
+    }
+    ASSERT_EQ(actions.size(), 4u);
     actions.push_back(action::GetFeeds{.all = true});
     actions.push_back(action::GetLists{});
     for (auto& a : actions) {
