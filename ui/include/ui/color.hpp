@@ -23,7 +23,6 @@ struct Color {
     static constexpr Color white() { return {1, 1, 1, 1}; }
     static constexpr Color transparent() { return {0, 0, 0, 0}; }
 
-    constexpr Color with_alpha(float alpha) const { return {r, g, b, alpha}; }
     // 0xAARRGGBB with each channel rounded to the nearest 8-bit value.
     constexpr std::uint32_t argb32() const {
         auto c = [](float v) {

@@ -52,9 +52,6 @@ struct Padding {
     float left = 0;
 
     static constexpr Padding all(float p) { return {p, p, p, p}; }
-    static constexpr Padding axes(float vertical, float horizontal) {
-        return {vertical, horizontal, vertical, horizontal};
-    }
     constexpr float horizontal() const { return left + right; }
     constexpr float vertical() const { return top + bottom; }
     // The padding cut down so that it fits between `inner` and `outer`: left and

@@ -36,11 +36,6 @@ public:
     constexpr std::optional<Point> position_over(const Rectangle& bounds) const {
         return is_over(bounds) ? position_ : std::nullopt;
     }
-    // The position relative to the top-left corner of `bounds`, when over it.
-    constexpr std::optional<Point> position_in(const Rectangle& bounds) const {
-        if (!is_over(bounds)) return std::nullopt;
-        return Point{position_->x - bounds.x, position_->y - bounds.y};
-    }
     constexpr Cursor operator+(Vector v) const { return position_ ? Cursor(*position_ + v) : Cursor(); }
     constexpr Cursor operator-(Vector v) const { return position_ ? Cursor(*position_ - v) : Cursor(); }
     friend constexpr bool operator==(Cursor, Cursor) = default;

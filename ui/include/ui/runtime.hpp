@@ -178,7 +178,6 @@ public:
     }
     // Asynchronous tasks still running on the pool.
     std::size_t in_flight() const { return in_flight_.load(); }
-    bool has_queued_messages() const { return !queue_.empty() || !deferred_.empty(); }
 
     // ---- task::Context ----
 

@@ -37,10 +37,6 @@ public:
 
     // Builds the view again and diffs it into the kept state tree.
     void rebuild() { interface_.rebuild(view_(), renderer_); }
-    void set_view(View view) {
-        view_ = std::move(view);
-        rebuild();
-    }
     void resize(Size size) { interface_.resize(size, renderer_); }
 
     // Sends one event; returns what it published. Requests are remembered.

@@ -150,9 +150,6 @@ public:
     void capture_event() { captured_ = true; }
     bool is_event_captured() const { return captured_; }
     void request_redraw() { redraw_ = redraw_.combine({RedrawRequest::Kind::NextFrame, {}}); }
-    void request_redraw_at(std::chrono::steady_clock::time_point at) {
-        redraw_ = redraw_.combine({RedrawRequest::Kind::At, at});
-    }
     void request_redraw(RedrawRequest request) { redraw_ = redraw_.combine(request); }
     RedrawRequest redraw_request() const { return redraw_; }
     // The widget's size may have changed: lay the window out again.

@@ -23,11 +23,6 @@ struct ChannelState {
     std::size_t senders = 0;
     bool receiver_alive = true;
     std::shared_ptr<Wakeup> wakeup = std::make_shared<Wakeup>();
-
-    std::shared_ptr<Wakeup> current_wakeup() {
-        std::lock_guard lock(mutex);
-        return wakeup;
-    }
 };
 }  // namespace detail
 

@@ -43,8 +43,6 @@ public:
     Container padding(float p) && { return std::move(*this).set(&Container::padding_, Padding::all(p)); }
     Container align_x(Alignment a) && { return std::move(*this).set(&Container::align_x_, a); }
     Container align_y(Alignment a) && { return std::move(*this).set(&Container::align_y_, a); }
-    Container center_x() && { return std::move(*this).width(Length::fill()).align_x(Alignment::Center); }
-    Container center_y() && { return std::move(*this).height(Length::fill()).align_y(Alignment::Center); }
     Container clip(bool c) && { return std::move(*this).set(&Container::clip_, c); }
     Container id(widget::Id i) && {
         id_ = std::move(i);

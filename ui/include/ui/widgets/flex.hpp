@@ -51,7 +51,6 @@ public:
         align_ = a;
         return std::move(*this);
     }
-    std::size_t size_of_children() const { return children_.size(); }
 
     Sizing size() const override { return {width_, height_}; }
 

@@ -95,7 +95,6 @@ using Action = std::variant<action::Move, action::Select, action::SelectWord, ac
                             action::Edit, action::Click, action::Drag, action::Scroll>;
 
 // Whether the action changes the text.
-inline bool is_edit(const Action& a) { return std::holds_alternative<action::Edit>(a); }
 
 // A place in the text: the line, and the byte offset into it.
 struct Position {
