@@ -191,6 +191,18 @@ public:
 
     virtual Node layout(widget::Tree& tree, Renderer& renderer, const Limits& limits) = 0;
 
+    // The part `visible` of the widget's node (relative to the node's own
+    // top-left corner) is shown now: a scrollable tells its content after
+    // laying it out and whenever its offset moves. Widgets that lay out only
+    // what shows (`LazyColumn`) lay out what came into view; those with
+    // children pass it on. The node's size does not change.
+    virtual void reveal(widget::Tree& tree, Renderer& renderer, Node& node, const Rectangle& visible) {
+        (void)tree;
+        (void)renderer;
+        (void)node;
+        (void)visible;
+    }
+
     virtual void draw(const widget::Tree& tree, Renderer& renderer, const Theme& theme, const Style& style,
                       Layout layout, mouse::Cursor cursor, const Rectangle& viewport) const = 0;
 
@@ -237,6 +249,17 @@ private:
     std::unique_ptr<Widget<Message>> widget_;
 };
 
+namespace widget {
+// Passes `visible` (relative to `node`) on to the node's child `index`.
+template <class Message>
+void reveal_child(Widget<Message>& child, Tree& tree, Renderer& renderer, Node& node, std::size_t index,
+                  const Rectangle& visible) {
+    if (index >= node.children.size()) return;
+    Node& at = node.children[index];
+    child.reveal(tree, renderer, at, visible - Vector{at.bounds.x, at.bounds.y});
+}
+}  // namespace widget
+
 // ---- Tree members that need the widget ----
 
 template <class Message>
@@ -272,6 +295,9 @@ public:
     Sizing size_hint() const override { return content_.widget().size_hint(); }
     Node layout(widget::Tree& tree, Renderer& r, const Limits& limits) override {
         return content_.widget().layout(tree, r, limits);
+    }
+    void reveal(widget::Tree& tree, Renderer& r, Node& node, const Rectangle& visible) override {
+        content_.widget().reveal(tree, r, node, visible);
     }
     void draw(const widget::Tree& tree, Renderer& r, const Theme& theme, const Style& style, Layout layout,
               mouse::Cursor cursor, const Rectangle& viewport) const override {

@@ -4,6 +4,7 @@
 #include <ui/widgets/canvas.hpp>
 #include <ui/widgets/container.hpp>
 #include <ui/widgets/flex.hpp>
+#include <ui/widgets/lazy_column.hpp>
 #include <ui/widgets/mouse_area.hpp>
 #include <ui/widgets/rich_text.hpp>
 #include <ui/widgets/rule.hpp>

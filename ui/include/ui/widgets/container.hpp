@@ -61,6 +61,9 @@ public:
             [&](const Limits& l) { return content_.widget().layout(tree.children[0], r, l.loose()); }, align_x_,
             align_y_);
     }
+    void reveal(widget::Tree& tree, Renderer& r, Node& node, const Rectangle& visible) override {
+        widget::reveal_child(content_.widget(), tree.children[0], r, node, 0, visible);
+    }
 
     void draw(const widget::Tree& tree, Renderer& r, const Theme& theme, const Style& inherited, Layout layout,
               mouse::Cursor cursor, const Rectangle& viewport) const override {

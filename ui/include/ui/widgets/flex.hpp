@@ -61,6 +61,13 @@ public:
                                 return children_[i].widget().layout(tree.children[i], r, l);
                             });
     }
+    void reveal(widget::Tree& tree, Renderer& r, Node& node, const Rectangle& visible) override {
+        for (std::size_t i = 0; i < children_.size() && i < node.children.size(); ++i) {
+            if (node.children[i].bounds.intersects(visible)) {
+                widget::reveal_child(children_[i].widget(), tree.children[i], r, node, i, visible);
+            }
+        }
+    }
 
     void draw(const widget::Tree& tree, Renderer& r, const Theme& theme, const Style& style, Layout layout,
               mouse::Cursor cursor, const Rectangle& viewport) const override {

@@ -45,6 +45,9 @@ public:
     Node layout(widget::Tree& tree, Renderer& r, const Limits& limits) override {
         return content_.widget().layout(tree.children[0], r, limits);
     }
+    void reveal(widget::Tree& tree, Renderer& r, Node& node, const Rectangle& visible) override {
+        content_.widget().reveal(tree.children[0], r, node, visible);
+    }
     void draw(const widget::Tree& tree, Renderer& r, const Theme& theme, const Style& style, Layout layout,
               mouse::Cursor cursor, const Rectangle& viewport) const override {
         content_.widget().draw(tree.children[0], r, theme, style, layout, cursor, viewport);

@@ -186,9 +186,11 @@ public:
     void diff(widget::Tree& tree) const override { tree.diff_children(std::span<const Element<Message>>(&content_, 1)); }
 
     Node layout(widget::Tree& tree, Renderer& r, const Limits& limits) override {
-        return scrollable::layout(limits, width_, height_, bar_, [&](const Limits& l) {
+        Node node = scrollable::layout(limits, width_, height_, bar_, [&](const Limits& l) {
             return content_.widget().layout(tree.children[0], r, l);
         });
+        reveal_content(tree, r, node);
+        return node;
     }
 
     void draw(const widget::Tree& tree, Renderer& r, const Theme& theme, const Style& inherited, Layout layout,
@@ -210,6 +212,7 @@ public:
         const auto g = scrollable::geometry(state, layout, bar_);
         const float y = state.absolute_y(g.bounds.height, g.content_bounds.height);
         op.scrollable(state, id_ ? &*id_ : nullptr, g.bounds, g.content_bounds, {0, y});
+        if (state.absolute_y(g.bounds.height, g.content_bounds.height) != y) reveal_content(tree, r, own_node(layout));
         op.container(id_ ? &*id_ : nullptr, g.bounds, [&](operation::Operation& inner) {
             content_.widget().operate(tree.children[0], layout.child(0), r, inner);
         });
@@ -218,12 +221,14 @@ public:
     event::Status update(widget::Tree& tree, const Event& event, Layout layout, mouse::Cursor cursor, Renderer& r,
                          Clipboard& clipboard, Shell<Message>& shell, const Rectangle&) override {
         auto& state = tree.state.get<scrollable::State>();
+        const float before = content_offset(state, layout.node());
         const auto out = scrollable::update(
             state, event, layout, cursor, bar_, static_cast<bool>(on_scroll_),
             [&](mouse::Cursor inner_cursor, const Rectangle& visible) {
                 return content_.widget().update(tree.children[0], event, layout.child(0), inner_cursor, r, clipboard,
                                                 shell, visible);
             });
+        if (content_offset(state, layout.node()) != before) reveal_content(tree, r, own_node(layout));
         if (out.redraw) shell.request_redraw();
         if (out.report) shell.publish(on_scroll_(*out.report));
         return out.status;
@@ -242,6 +247,22 @@ public:
     }
 
 private:
+    static float content_offset(const scrollable::State& state, const Node& node) {
+        if (node.children.empty()) return 0;
+        return state.absolute_y(node.bounds.height, node.children[0].bounds.height);
+    }
+    // Tells the content which part of it shows at the current offset.
+    void reveal_content(widget::Tree& tree, Renderer& r, Node& node) {
+        if (node.children.empty()) return;
+        const float y = content_offset(tree.state.get<scrollable::State>(), node);
+        widget::reveal_child(content_.widget(), tree.children[0], r, node, 0,
+                             Rectangle{0, y, node.bounds.width, node.bounds.height});
+    }
+    // The node a layout view shows belongs to the window's interface, which
+    // hands it out read-only; a scroll changes what of the content is laid
+    // out, not the sizes the view shows.
+    static Node& own_node(Layout layout) { return const_cast<Node&>(layout.node()); }
+
     Element<Message> content_;
     std::optional<widget::Id> id_;
     Length width_;
