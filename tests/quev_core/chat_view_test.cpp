@@ -4,12 +4,15 @@
 #include <quev_core/theme.hpp>
 #include <quev_core/windows/chat.hpp>
 
+#include <ui/operations/scrollable.hpp>
 #include <ui/testing.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QImage>
+
+#include <fmt/format.h>
 
 namespace quev_core::chat {
 namespace {
@@ -231,6 +234,33 @@ TEST(ChatView, RepliesStandUnderThePostsTheyAnswer) {
     using ::testing::Contains;
     EXPECT_THAT(s.harness.click(middle->center()), Contains(AppMessage(app::Chat{s.kind, message::SelectRow{RowId{2}}})));
     EXPECT_THAT(s.harness.click({250, newest->center().y}), Contains(AppMessage(app::Chat{s.kind, message::DeselectRow{}})));
+}
+
+std::size_t node_count(const ui::Node& node) {
+    std::size_t n = 1;
+    for (const auto& child : node.children) n += node_count(child);
+    return n;
+}
+
+TEST(ChatView, ALongLogLaysOutOnlyTheRowsInView) {
+    Screen s(ChatKind::list("Following"));
+    for (int i = 0; i < 1000; ++i) {
+        const std::string time = fmt::format("2024-05-01T{:02}:{:02}:{:02}Z", 9 + i / 3600, i / 60 % 60, i % 60);
+        s.add({fmt::format("at://p{}", i), alice, fmt::format("post{}", i), time});
+    }
+    // A handful of rows are laid out: the window and about twenty lines.
+    EXPECT_LT(node_count(s.harness.layout()), 300u);
+    EXPECT_TRUE(s.shows("post0"));
+    EXPECT_FALSE(s.shows("post999"));
+
+    // The snap to the bottom brings the newest rows, at their place.
+    s.harness.operate(*ui::operation::snap_to(ui::widget::Id(s.kind.cmp_key()), {0, 1}));
+    EXPECT_FALSE(s.shows("post0"));
+    const auto newest = s.harness.find_text("post999");
+    ASSERT_TRUE(newest);
+    EXPECT_THAT(s.harness.click(newest->center()),
+                ::testing::Contains(AppMessage(app::Chat{s.kind, message::SelectRow{RowId{1000}}})));
+    EXPECT_LT(node_count(s.harness.layout()), 300u);
 }
 
 TEST(ChatView, RendersAFeedWithRepliesAndASelectedRow) {

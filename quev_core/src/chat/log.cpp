@@ -2,6 +2,7 @@
 #include <quev_core/chat/log.hpp>
 
 #include <algorithm>
+#include <functional>
 
 namespace quev_core::chat {
 
@@ -29,6 +30,7 @@ void Log::fill_member_names(std::span<const quev_client::bluesky::User> members)
             if (auto* r = row(id)) r->author_name = name;
         }
     }
+    refresh_lines();
 }
 
 const std::string* Log::member_name(const std::string& did) const {
@@ -95,6 +97,43 @@ void Log::update_rows() {
             display_rows_.push_back(std::move(candidates));
         }
     }
+    refresh_lines();
+}
+
+namespace {
+constexpr unsigned level_bits = 8;
+
+std::uint64_t stamp(const ChatRow& row) {
+    return static_cast<std::uint64_t>(row.hovered) | static_cast<std::uint64_t>(row.selected) << 1 |
+           std::hash<std::string>{}(row.author_name.value_or(std::string())) << 2;
+}
+}  // namespace
+
+void Log::refresh_lines() {
+    lines_.clear();
+    lines_.reserve(display_rows_.size());
+    // Oldest entry first; in an entry the root, then the parent, then the
+    // row, each quoted one level deeper than the row before it in the entry.
+    std::vector<const ChatRow*> present;
+    for (auto entry = display_rows_.rbegin(); entry != display_rows_.rend(); ++entry) {
+        present.clear();
+        for (const RowId id : *entry) {
+            if (const ChatRow* r = row(id)) present.push_back(r);
+        }
+        for (std::size_t level = present.size(); level-- > 0;) {
+            const ChatRow& r = *present[level];
+            lines_.push_back({static_cast<std::uint64_t>(r.row_id.value) << level_bits | level, stamp(r)});
+        }
+    }
+}
+
+void Log::restamp(RowId id) {
+    const ChatRow* r = row(id);
+    if (!r) return;
+    const std::uint64_t look = stamp(*r);
+    for (auto& line : lines_) {
+        if (line.id >> level_bits == id.value) line.revision = look;
+    }
 }
 
 void Log::maybe_update_cursor(const std::optional<std::string>& cursor) {
@@ -120,18 +159,21 @@ void Log::remove_author(const std::string& did) {
     const auto authored = by_user_.find(did);
     if (authored == by_user_.end()) return;
     for (const RowId id : authored->second) rows_.erase(id);
+    refresh_lines();
 }
 
 void Log::select(std::optional<RowId> id) {
     if (selected_) {
         if (auto* r = row(*selected_)) {
             r->selected = false;
+            restamp(*selected_);
             selected_.reset();
         }
     }
     if (!id) return;
     if (auto* r = row(*id)) {
         r->selected = true;
+        restamp(*id);
         selected_ = id;
     }
 }
@@ -140,17 +182,22 @@ void Log::hover(RowId id) {
     if (hovered_) {
         if (auto* r = row(*hovered_)) {
             r->hovered = false;
+            restamp(*hovered_);
             hovered_.reset();
         }
     }
     if (auto* r = row(id)) {
         r->hovered = true;
+        restamp(id);
         hovered_ = id;
     }
 }
 
 void Log::unhover(RowId id) {
-    if (auto* r = row(id)) r->hovered = false;
+    if (auto* r = row(id)) {
+        r->hovered = false;
+        restamp(id);
+    }
 }
 
 ChatRow* Log::row(RowId id) {

@@ -12,7 +12,10 @@
 #include <quev_client/bluesky/buddy.hpp>
 #include <quev_client/datetime.hpp>
 
+#include <ui/widgets/lazy_column.hpp>
+
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -89,10 +92,31 @@ public:
     }
 
     // The log's column: "Load more." while older pages exist, then the
-    // threads, oldest at the top.
+    // threads, oldest at the top. Only the rows in view are built.
     Element view() const;
+    // What the column shows, one key per line: the row's number and quoting
+    // level, and what of the row changes its look.
+    const std::vector<ui::lazy::RowKey>& lines() const { return lines_; }
 
 private:
+    // Rebuilds `lines_` from the display list; `restamp` redoes one row's keys.
+    void refresh_lines();
+    void restamp(RowId id);
+    // The line of a key, as the view builds it; nothing for a row since removed.
+    Element line(const ui::lazy::RowKey& key) const;
+
+    // Lets a view's column reach the log while it exists: a copy or a moved-to
+    // log starts without the handle its views were given.
+    struct Handle {
+        std::shared_ptr<const Log*> log;
+        Handle() = default;
+        Handle(const Handle&) {}
+        Handle& operator=(const Handle&) {
+            log.reset();
+            return *this;
+        }
+    };
+
     // The row itself, the post it answers and the root, as far as this log
     // holds them and they are not shown yet.
     std::vector<RowId> followed_rows(const ChatRow& row, const std::vector<bool>& seen) const;
@@ -110,6 +134,8 @@ private:
     std::unordered_map<std::string, RowId> row_ids_;
     std::unordered_map<std::string, std::vector<RowId>> by_user_;
     std::map<quev_client::Datetime, std::set<RowId>> by_time_;
+    std::vector<ui::lazy::RowKey> lines_;
+    mutable Handle handle_;
     Offset offset_;
     std::uint32_t next_id_ = 1;
     bool scrolled_ = false;

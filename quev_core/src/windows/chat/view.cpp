@@ -85,32 +85,45 @@ Element row_element(const ChatKind& kind, const ChatRow& row, std::size_t level)
 
 }  // namespace
 
-Element Log::view() const {
-    auto column = ui::Column<AppMessage>();
-    if (cursor_) {
+namespace {
+// The key of the "Load more." line: no row's number reaches it.
+constexpr ui::lazy::RowKey load_more_key{~std::uint64_t{0}, 0};
+constexpr unsigned level_bits = 8;
+}  // namespace
+
+Element Log::line(const ui::lazy::RowKey& key) const {
+    if (key == load_more_key) {
         std::vector<ui::LinkSpan<Link>> spans(1);
         spans[0].text = "Load more.";
         spans[0].font = tahoma;
         spans[0].size = 9;
         spans[0].color = ui::Color::hex(0x0000FF);
         spans[0].underline = true;
-        spans[0].link = Link{fetch_older(kind_, *cursor_)};
+        if (cursor_) spans[0].link = Link{fetch_older(kind_, *cursor_)};
         auto link = ui::RichText<AppMessage, Link>(std::move(spans))
                         .line_height(ui::text::LineHeight::relative(1.3f))
                         .align_x(ui::Alignment::Center)
                         .on_link_click([](Link l) { return action(std::move(l.action)); });
-        column = std::move(column).push(
-            ui::container<AppMessage>(std::move(link)).width(Length::fill()).align_x(ui::Alignment::Center));
+        return ui::container<AppMessage>(std::move(link)).width(Length::fill()).align_x(ui::Alignment::Center);
     }
-    // Oldest entry first; in an entry the root, then the parent, then the row.
-    std::vector<Element> entry_rows;
-    for (auto entry = display_rows_.rbegin(); entry != display_rows_.rend(); ++entry) {
-        entry_rows.clear();
-        for (const RowId id : *entry) {
-            if (const ChatRow* r = row(id)) entry_rows.push_back(row_element(kind_, *r, entry_rows.size()));
-        }
-        for (auto e = entry_rows.rbegin(); e != entry_rows.rend(); ++e) column = std::move(column).push(std::move(*e));
-    }
+    const ChatRow* r = row(RowId{static_cast<std::uint32_t>(key.id >> level_bits)});
+    if (!r) return ui::Space<AppMessage>(Length::fixed(0), Length::fixed(0));
+    return row_element(kind_, *r, static_cast<std::size_t>(key.id & ((1u << level_bits) - 1)));
+}
+
+Element Log::view() const {
+    std::vector<ui::lazy::RowKey> keys;
+    keys.reserve(lines_.size() + 1);
+    if (cursor_) keys.push_back(load_more_key);
+    keys.insert(keys.end(), lines_.begin(), lines_.end());
+    if (!handle_.log) handle_.log = std::make_shared<const Log*>(this);
+    std::weak_ptr<const Log*> log = handle_.log;
+    auto column = ui::LazyColumn<AppMessage>(std::move(keys), [log](const ui::lazy::RowKey& key) -> Element {
+        if (const auto held = log.lock()) return (*held)->line(key);
+        return ui::Space<AppMessage>(Length::fixed(0), Length::fixed(0));
+    });
+    // As a column holding a filling line fills.
+    if (cursor_) column = std::move(column).width(Length::fill());
     return column;
 }
 
