@@ -4,42 +4,31 @@
 // line read from standard input: "count <path>" with how many calls that path
 // had so far. Ends at the end of its input.
 
-#include <fake_service/chat.hpp>
-#include <fake_service/fake_service.hpp>
-#include <fake_service/moderation.hpp>
-#include <fake_service/region.hpp>
-#include <fake_service/sessions.hpp>
-#include <fake_service/social.hpp>
+#include <fake_service/program_services.hpp>
 
 #include <iostream>
 #include <string>
 
 int main() {
-    fake_service::Server server;
-    fake_service::Sessions sessions{server};
-    fake_service::Region region{server, sessions};
-    fake_service::Social social{server, sessions};
-    fake_service::Chat chat{server, sessions, social};
-    fake_service::Moderation moderation{server, sessions, "did:plc:ar7c4by46qjdydhdevvrndac#atproto_labeler"};
+    fake_service::ProgramServices service;
 
     const std::string alice = "did:plc:alice";
-    sessions.add_account({alice, "alice.test", "app-pass-1234"});
-    social.add_profile({alice, "alice.test", "Alice"});
+    service.sessions.add_account({alice, "alice.test", "app-pass-1234"});
+    service.social.add_profile({alice, "alice.test", "Alice"});
     for (const std::string name : {"Carol", "Dave", "Erin", "Frank", "Grace"}) {
         std::string lower = name;
         lower[0] = static_cast<char>(lower[0] - 'A' + 'a');
         const std::string did = "did:plc:" + lower, convo = "convo-" + lower;
-        sessions.add_account({did, lower + ".test", lower + "-pass-1234"});
-        social.add_profile({did, lower + ".test", name});
-        chat.add_convo({convo, {alice, did}, {}, 0});
-        chat.add_message(convo, did, "Hello from " + name);
-        chat.add_message(convo, alice, "Hello " + name);
+        service.sessions.add_account({did, lower + ".test", lower + "-pass-1234"});
+        service.social.add_profile({did, lower + ".test", name});
+        service.chat.add_convo({convo, {alice, did}, {}, 0});
+        service.chat.add_message(convo, did, "Hello from " + name);
+        service.chat.add_message(convo, alice, "Hello " + name);
     }
 
-    std::cout << server.url() << std::endl;
+    std::cout << service.server.url() << std::endl;
     for (std::string line; std::getline(std::cin, line);) {
-        if (line.starts_with("count ")) std::cout << server.count(line.substr(6)) << std::endl;
+        if (line.starts_with("count ")) std::cout << service.server.count(line.substr(6)) << std::endl;
     }
-    server.stop();
     return 0;
 }

@@ -6,12 +6,7 @@
 
 #include "../secret_service.hpp"
 
-#include <fake_service/chat.hpp>
-#include <fake_service/fake_service.hpp>
-#include <fake_service/moderation.hpp>
-#include <fake_service/region.hpp>
-#include <fake_service/sessions.hpp>
-#include <fake_service/social.hpp>
+#include <fake_service/program_services.hpp>
 
 #include <gtest/gtest.h>
 
@@ -215,14 +210,7 @@ inline int pixels_of(const QImage& image, const QRect& box, QRgb rgb) {
 
 // --- the fake service --------------------------------------------------------------------------
 
-struct Service {
-    fake_service::Server server;
-    fake_service::Sessions sessions{server};
-    fake_service::Region region{server, sessions};
-    fake_service::Social social{server, sessions};
-    fake_service::Chat chat{server, sessions, social};
-    fake_service::Moderation moderation{server, sessions, "did:plc:ar7c4by46qjdydhdevvrndac#atproto_labeler"};
-
+struct Service : fake_service::ProgramServices {
     Service() {
         sessions.add_account({"did:plc:alice", "alice.test", "app-pass-1234"});
         sessions.add_account({"did:plc:bob", "bob.test", "bob-pass-12345"});
@@ -231,11 +219,6 @@ struct Service {
         social.follow("did:plc:alice", "did:plc:bob");
         social.follow("did:plc:bob", "did:plc:alice");
     }
-
-    // The parts go after the server: no call under way meets one gone.
-    ~Service() { server.stop(); }
-    Service(const Service&) = delete;
-    Service& operator=(const Service&) = delete;
 
     std::map<std::string, std::optional<std::string>> env() const {
         return {{"QUEV_SERVICE_URL", server.url()}, {"QUEV_REGION_CONFIG_URL", server.url() + "/config"}};
