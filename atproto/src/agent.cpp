@@ -242,11 +242,16 @@ boost::asio::awaitable<Result<void>> Agent::refresh(std::string refresh_jwt) {
         if (!config_.session || config_.session->refresh_jwt != refresh_jwt) co_return Result<void>();
         auto updated = config_.session->updated_by(answer->get_object());
         if (!updated) co_return std::unexpected(std::move(updated.error()));
-        config_.session = std::move(*updated);
+        kept = config_;
+        kept.session = std::move(*updated);
         keeper = keeper_;
-        if (keeper) kept = config_;
     }
-    if (keeper) co_await keeper(std::move(kept));
+    // The service has retired the old refresh token: the new one is kept
+    // before any call can use it (calls that meet the old, expired access
+    // token meanwhile wait for this refresh).
+    if (keeper) co_await keeper(kept);
+    std::lock_guard lock(mutex_);
+    if (config_.session && config_.session->refresh_jwt == refresh_jwt) config_.session = std::move(kept.session);
     co_return Result<void>();
 }
 
