@@ -69,7 +69,9 @@ bool has_member(const quev_client::bluesky::Chat& chat, const std::string& accou
 
 }  // namespace
 
-std::unique_ptr<Window> new_sign_on_window() { return std::make_unique<sign_on::Window>(classic_2000(), "Sign On"); }
+std::unique_ptr<Window> new_sign_on_window(quev_client::Setting web_url) {
+    return std::make_unique<sign_on::Window>(classic_2000(), "Sign On", desktop::Keychain(), std::move(web_url));
+}
 
 App::App() : buddies_(std::make_shared<SharedBuddies>()) {}
 App::App(App&&) noexcept = default;
@@ -78,11 +80,22 @@ App::~App() = default;
 
 std::pair<App, Task> App::new_with_config_id(std::uint8_t config_id) {
     App app;
-    Task open = app.open_window_adv(new_sign_on_window(), 210, 335).second;
+    // The settings are read once, here. Without them (a malformed service
+    // URL) the client reads them again only to report why it cannot start.
+    auto settings = quev_client::Settings::from_environment();
+    if (settings) app.web_url_ = settings->web_url;
+    else app.web_url_ = std::unexpected(settings.error());
+    Task open = app.open_sign_on();
     // The client starts only once the Sign On window exists, so nothing it
     // says can reach a window that is not there yet.
-    Task client = Task::run([config_id] { return quev_client::Client::connect_old(config_id); },
-                            [](quev_client::bluesky::Message m) { return quev_core::client(std::move(m)); });
+    Task client = Task::run(
+        [config_id, settings = std::move(settings)] {
+            if (!settings) return quev_client::Client::connect_old(config_id);
+            quev_client::StreamOptions options;
+            options.settings = *settings;
+            return quev_client::Client::connect_old(config_id, std::move(options));
+        },
+        [](quev_client::bluesky::Message m) { return quev_core::client(std::move(m)); });
     return {std::move(app), std::move(open).then(std::move(client))};
 }
 
@@ -106,7 +119,7 @@ std::pair<ui::window::Id, Task> App::open_window_adv(std::unique_ptr<Window> win
     return {id, std::move(task)};
 }
 
-Task App::open_sign_on() { return open_window_adv(new_sign_on_window(), 210, 335).second; }
+Task App::open_sign_on() { return open_window_adv(new_sign_on_window(web_url_), 210, 335).second; }
 
 Task App::restricted_alert() {
     return open_window_adv(

@@ -53,7 +53,7 @@ struct Harness {
     Runtime rt;
 
     explicit Harness(float scale = 1,
-                     std::function<std::unique_ptr<quev_core::Window>()> first = quev_core::new_sign_on_window)
+                     std::function<std::unique_ptr<quev_core::Window>()> first = [] { return quev_core::new_sign_on_window(); })
         : rt((ui::testing::load_fonts(), logged_daemon(first_window(std::move(first)), log, scale))) {
         rt.run_until_idle();
     }

@@ -118,8 +118,7 @@ TEST(SignOn, SuccessStoresWhatWasTypedInTheKeychainAndCloses) {
 
 TEST(SignOn, OnlyTheMiddleSpanIsALink) {
     const desktop_test::FakeOpener opener(0);
-    desktop_test::ScopedEnv web("QUEV_WEB_URL", "https://web.test/");
-    Harness h;
+    Harness h(1, [] { return quev_core::new_sign_on_window("https://web.test/"); });
     const auto id = h.only("Sign On");
     for (const char* plain : {"Use an ", "."}) {
         ASSERT_TRUE(h.rt.click_text(id, plain)) << plain;
@@ -143,6 +142,20 @@ TEST(SignOn, OpenerFailureIsLoggedAndTheWindowGoesOn) {
     h.rt.run_until_idle();
     EXPECT_EQ(opener.calls(), std::vector<std::string>{"https://bsky.app/settings/app-passwords"});
     EXPECT_TRUE(log.sink().contains(logging::Level::Error, "quev_core::windows::sign_on", "ExitStatus(1)"));
+    EXPECT_TRUE(h.rt.is_open(id));
+}
+
+TEST(SignOn, AMalformedWebAddressIsReportedWhenTheLinkIsClicked) {
+    const desktop_test::FakeOpener opener(0);
+    logging::ScopedCapture log;
+    Harness h(1, [] {
+        return quev_core::new_sign_on_window(std::unexpected(atproto::Error::invalid("QUEV_WEB_URL: not a URL")));
+    });
+    const auto id = h.only("Sign On");
+    ASSERT_TRUE(h.rt.click_text(id, "App-Specific Password"));
+    h.rt.run_until_idle();
+    EXPECT_TRUE(opener.calls().empty());
+    EXPECT_TRUE(log.sink().contains(logging::Level::Error, "quev_core::windows::sign_on", "QUEV_WEB_URL: not a URL"));
     EXPECT_TRUE(h.rt.is_open(id));
 }
 

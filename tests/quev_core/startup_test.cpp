@@ -12,12 +12,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
 using namespace app_test;
 
-TEST(Startup, NoClientMessageBeforeTheSignOnWindowHasOpenedAndTheLastWindowEnds) {
+TEST(Startup, NoClientMessageBeforeTheSignOnWindowHasOpenedSettingsReadOnceAndTheLastWindowEnds) {
     fake_service::Server server;
     fake_service::Sessions sessions(server);
     fake_service::Region region(server, sessions);
@@ -25,6 +26,8 @@ TEST(Startup, NoClientMessageBeforeTheSignOnWindowHasOpenedAndTheLastWindowEnds)
     desktop_test::ScopedEnv home("XDG_CONFIG_HOME", config.c_str());
     desktop_test::ScopedEnv service("QUEV_SERVICE_URL", server.url().c_str());
     desktop_test::ScopedEnv region_url("QUEV_REGION_CONFIG_URL", (server.url() + "/config").c_str());
+    std::optional<desktop_test::ScopedEnv> web_url(std::in_place, "QUEV_WEB_URL", "https://web.test/");
+    const desktop_test::FakeOpener opener(0);
 
     auto log = std::make_shared<std::vector<std::string>>();
     ui::testing::load_fonts();
@@ -45,6 +48,12 @@ TEST(Startup, NoClientMessageBeforeTheSignOnWindowHasOpenedAndTheLastWindowEnds)
     EXPECT_TRUE(log->at(first_client).starts_with("Client(Ready")) << log->at(first_client);
     EXPECT_EQ(position([](const std::string& m) { return m.starts_with("Action("); }), first_client + 1);
     EXPECT_EQ(log->at(first_client + 1), "Action(GetRegionFeatures)");
+
+    // The settings of the boot hold for the program's life.
+    web_url.emplace("QUEV_WEB_URL", "https://later.test/");
+    ASSERT_TRUE(rt.click_text(sign_on, "App-Specific Password"));
+    rt.run_until_idle();
+    EXPECT_EQ(opener.calls(), std::vector<std::string>{"https://web.test/settings/app-passwords"});
 
     rt.request_close(sign_on);
     EXPECT_TRUE(rt.exited());

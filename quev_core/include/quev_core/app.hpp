@@ -11,6 +11,7 @@
 
 #include <quev_client/async/channel.hpp>
 #include <quev_client/bluesky/action.hpp>
+#include <quev_client/settings.hpp>
 
 #include <ui/runtime.hpp>
 #include <ui/subscription.hpp>
@@ -75,13 +76,15 @@ private:
     std::unordered_map<ui::window::Id, std::unique_ptr<Window>> windows_;
     std::optional<quev_client::Sender<quev_client::bluesky::Action>> sender_;
     bool restricted_ = false;
+    quev_client::Setting web_url_ = quev_client::Settings{}.web_url;  // of the Sign On windows
 };
 
 // The runtime's wiring of an App: update, view, subscription, title, every
 // window at `scale`, theme. `boot` makes the first App and task.
 ui::Daemon<App, Message> daemon(std::function<std::pair<App, Task>()> boot, float scale);
 
-// The Sign On window as the App opens it at start and after log-out.
-std::unique_ptr<Window> new_sign_on_window();
+// The Sign On window as the App opens it at start and after log-out; its link
+// leads to the app-password page on `web_url`.
+std::unique_ptr<Window> new_sign_on_window(quev_client::Setting web_url = quev_client::Settings{}.web_url);
 
 }  // namespace quev_core

@@ -8,8 +8,6 @@
 #include <quev_win9x/title_bar.hpp>
 #include <quev_win9x/window_border.hpp>
 
-#include <quev_client/settings.hpp>
-
 #include <logging/log.hpp>
 
 #include <ui/widgets.hpp>
@@ -83,8 +81,12 @@ std::string app_passwords_url(std::string_view web_url) {
     return std::string(web_url) + "/settings/app-passwords";
 }
 
-Window::Window(ui::Theme theme, std::string title, desktop::Keychain keychain)
-    : FocusTrackingWindow(false), theme_(std::move(theme)), title_(std::move(title)), keychain_(std::move(keychain)) {}
+Window::Window(ui::Theme theme, std::string title, desktop::Keychain keychain, quev_client::Setting web_url)
+    : FocusTrackingWindow(false),
+      theme_(std::move(theme)),
+      title_(std::move(title)),
+      keychain_(std::move(keychain)),
+      web_url_(std::move(web_url)) {}
 
 Task Window::on_open(ui::window::Id id) {
     id_ = id;
@@ -96,19 +98,14 @@ std::optional<AppMessage> Window::submit() const {
     return AppMessage(am::SignOn{sm::Submit{screen_name_, password_}});
 }
 
-Task Window::open_app_passwords() {
+Task Window::open_app_passwords() const {
     return Task::perform(
-        []() -> boost::asio::awaitable<void> {
-            auto settings = quev_client::Settings::from_environment();
-            if (!settings) {
-                logging::error(log_target, "{}", settings.error().message);
+        [web_url = web_url_]() -> boost::asio::awaitable<void> {
+            if (!web_url) {
+                logging::error(log_target, "{}", web_url.error().message);
                 co_return;
             }
-            if (!settings->web_url) {
-                logging::error(log_target, "{}", settings->web_url.error().message);
-                co_return;
-            }
-            auto opened = co_await desktop::open_url(app_passwords_url(*settings->web_url));
+            auto opened = co_await desktop::open_url(app_passwords_url(*web_url));
             if (!opened) logging::error(log_target, "{}", opened.error());
         },
         [] { return AppMessage(am::None{}); });

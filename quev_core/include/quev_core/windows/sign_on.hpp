@@ -7,6 +7,8 @@
 #include <quev_core/windows/sign_on_message.hpp>
 #include <quev_core/windows/window.hpp>
 
+#include <quev_client/settings.hpp>
+
 #include <ui/widgets/canvas.hpp>
 
 #include <optional>
@@ -19,14 +21,17 @@ namespace quev_core::sign_on {
 // of more than 8 (UTF-8 bytes, not characters).
 bool passes_length_test(std::string_view screen_name, std::string_view password);
 
-// The address of the page where app passwords are made, on the web host of
-// the settings (QUEV_WEB_URL).
+// The address of the page where app passwords are made, on the web host
+// `web_url`.
 std::string app_passwords_url(std::string_view web_url);
 
 class Window final : public FocusTrackingWindow {
 public:
-    // `keychain` is where a successful sign-on stores the credentials.
-    Window(ui::Theme theme, std::string title, desktop::Keychain keychain = desktop::Keychain());
+    // `keychain` is where a successful sign-on stores the credentials;
+    // `web_url` the web host of the app-password page (an error is logged
+    // when the link is clicked).
+    Window(ui::Theme theme, std::string title, desktop::Keychain keychain = desktop::Keychain(),
+           quev_client::Setting web_url = quev_client::Settings{}.web_url);
 
     Task on_open(ui::window::Id id) override;
     float scale_factor() const override { return scale_factor_; }
@@ -37,7 +42,7 @@ public:
 
     // Asks the URL opener for the app-password page and waits for it; always
     // yields `None` (a failure is logged).
-    static Task open_app_passwords();
+    Task open_app_passwords() const;
 
     const std::optional<ui::window::Id>& id() const { return id_; }
     const std::string& screen_name() const { return screen_name_; }
@@ -54,6 +59,7 @@ private:
     std::string password_;
     float scale_factor_ = 1.0f;
     desktop::Keychain keychain_;
+    quev_client::Setting web_url_;
 };
 
 // The logo on its blue box.
