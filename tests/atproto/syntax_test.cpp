@@ -35,7 +35,7 @@ void check_table(bool (*is_valid)(std::string_view), const std::vector<Case>& ca
 }
 
 TEST(Syntax, Did) {
-    check_table<Did>(is_valid_did, {
+    const std::vector<Case> cases = {
         {"did:plc:gs2zlpvk4go3levyavdpnkby", true},
         {"did:web:example.com", true},
         {"did:web:localhost%3A1234", true},
@@ -64,13 +64,14 @@ TEST(Syntax, Did) {
         {"did:method:val#two", false},
         {"did:method:va l", false},
         {" did:plc:abc", false},
-    });
+    };
+    check_table<Did>(is_valid_did, cases);
     EXPECT_EQ(Did::parse("did:web:example.com")->method(), "web");
 }
 
 TEST(Syntax, Handle) {
     const std::string label63(63, 'a');
-    check_table<Handle>(is_valid_handle, {
+    const std::vector<Case> cases = {
         {"alice.test", true},
         {"A.ISI.EDU", true},
         {"XX.LCS.MIT.EDU", true},
@@ -99,11 +100,12 @@ TEST(Syntax, Handle) {
         {"cn.8", false},
         {"alice.test ", false},
         {"alice_bob.test", false},
-    });
+    };
+    check_table<Handle>(is_valid_handle, cases);
 }
 
 TEST(Syntax, Nsid) {
-    check_table<Nsid>(is_valid_nsid, {
+    const std::vector<Case> cases = {
         {"app.bsky.feed.post", true},
         {"com.atproto.server.createSession", true},
         {"com.example.fooBar", true},
@@ -131,14 +133,15 @@ TEST(Syntax, Nsid) {
         {"com.example.*", false},
         {"com.exa💩ple.thing", false},
         {"com.example.foo_bar", false},
-    });
+    };
+    check_table<Nsid>(is_valid_nsid, cases);
     const auto nsid = Nsid::parse("app.bsky.feed.post");
     EXPECT_EQ(nsid->authority(), "app.bsky.feed");
     EXPECT_EQ(nsid->name(), "post");
 }
 
 TEST(Syntax, RecordKey) {
-    check_table<RecordKey>(is_valid_record_key, {
+    const std::vector<Case> cases = {
         {"3n4tkybzof22u", true},
         {"self", true},
         {"example.com", true},
@@ -157,18 +160,20 @@ TEST(Syntax, RecordKey) {
         {"#extra", false},
         {"%32", false},
         {"self?", false},
-    });
+    };
+    check_table<RecordKey>(is_valid_record_key, cases);
 }
 
 TEST(Syntax, AtIdentifier) {
-    check_table<AtIdentifier>(is_valid_at_identifier, {
+    const std::vector<Case> cases = {
         {"did:plc:gs2zlpvk4go3levyavdpnkby", true},
         {"alice.test", true},
         {"did:plc:", false},
         {"alice", false},
         {"at://alice.test", false},
         {"", false},
-    });
+    };
+    check_table<AtIdentifier>(is_valid_at_identifier, cases);
     EXPECT_TRUE(AtIdentifier::parse("did:plc:abc")->is_did());
     EXPECT_TRUE(AtIdentifier::parse("alice.test")->is_handle());
     // A handle-like text that starts like a DID must be a valid DID.
@@ -176,7 +181,7 @@ TEST(Syntax, AtIdentifier) {
 }
 
 TEST(Syntax, AtUri) {
-    check_table<AtUri>(is_valid_at_uri, {
+    const std::vector<Case> cases = {
         {"at://did:plc:gs2zlpvk4go3levyavdpnkby/app.bsky.feed.post/3n4tkybzof22u", true},
         {"at://alice.test", true},
         {"at://did:plc:gs2zlpvk4go3levyavdpnkby", true},
@@ -199,7 +204,8 @@ TEST(Syntax, AtUri) {
         {"at://alice.test?x=1", false},
         {"at://alice.test#frag", false},
         {"at://alice.test/app.bsky.feed.post/x#/a b", false},
-    });
+    };
+    check_table<AtUri>(is_valid_at_uri, cases);
 
     const auto uri = AtUri::parse("at://did:plc:gs2zlpvk4go3levyavdpnkby/app.bsky.feed.like/3n4tkz#/f");
     ASSERT_TRUE(uri);
@@ -215,7 +221,7 @@ TEST(Syntax, AtUri) {
 }
 
 TEST(Syntax, Cid) {
-    check_table<Cid>(is_valid_cid, {
+    const std::vector<Case> cases = {
         {"bafyreia23neczo6vauigm23rown3rrbh76fs3exzxs6owwuipbb6guqsya", true},
         {"bafyreibnoelefnzgwbcacyt4vh52ymxvzbjq7mmqhtcnwarfq4lzegsiqe", true},
         {"bafkreibnoelefnzgwbcacyt4vh52ymxvzbjq7mmqhtcnwarfq4lzegsiqe", true},  // raw
@@ -236,7 +242,8 @@ TEST(Syntax, Cid) {
         {"QmYwAPJzv5CZsnA625s3Xf2nemtYgPpHdWEz79ojWnPbd0", false},                    // '0' is not base58
         {"QmYwAPJzv5CZsnA625s3Xf2nemtYgPpHdWEz79ojWnPbdGG", false},                   // 47 characters
         {"at://did:plc:abc/app.bsky.feed.post/3k", false},
-    });
+    };
+    check_table<Cid>(is_valid_cid, cases);
 
     const auto cbor = Cid::parse("bafyreia23neczo6vauigm23rown3rrbh76fs3exzxs6owwuipbb6guqsya");
     EXPECT_EQ(cbor->version(), 1u);
