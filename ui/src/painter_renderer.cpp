@@ -8,6 +8,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <functional>
 
 namespace ui {
 
@@ -152,11 +153,81 @@ void PainterRenderer::end_transformation() {
 
 std::shared_ptr<const text::Paragraph> PainterRenderer::paragraph(const text::Text& text) { return cache_.get(text); }
 
-void PainterRenderer::paint(QPainter& p, float scale) const {
+namespace {
+
+// What a quad may cover, in device pixels: its snapped or partly covered edge
+// pixels included.
+QRect device_extent(const Quad& q, float scale) {
+    return device_rect(q.bounds, scale, q.snap).toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
+// The device pixels where two lists of items may differ: the items that
+// differ at the same place; every item of both when the lengths differ (an
+// item came or went, and the rest moved along).
+template <class Now, class Was, class Same, class Extent>
+QRect changed_items(const std::vector<Now>& now, const std::vector<Was>& was, Same same, Extent extent) {
+    QRect out;
+    if (now.size() != was.size()) {
+        for (const auto& item : now) out |= extent(item);
+        for (const auto& item : was) out |= extent(item);
+        return out;
+    }
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (!same(now[i], was[i])) out |= extent(now[i]) | extent(was[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
+QRect PainterRenderer::damage(float scale, const QRect& whole) const {
+    if (!painted_ || painted_->scale_factor != scale || painted_->layers.size() != layers_.size()) return whole;
+    QRect out;
+    for (std::size_t i = 0; i < layers_.size(); ++i) {
+        const auto& now = layers_[i];
+        const auto& was = painted_->layers[i];
+        const QRect clip = device_clip(now.clip, scale);
+        if (now.clip != was.clip) {
+            out |= clip | device_clip(was.clip, scale);
+            continue;
+        }
+        const auto quad_extent = [&](const QuadItem& item) { return device_extent(item.quad, scale); };
+        const auto text_extent = [&](const auto& item) { return device_clip(item.clip, scale); };
+        const QRect quads = changed_items(now.quads, was.quads, std::equal_to<>(), quad_extent);
+        const QRect texts = changed_items(
+            now.texts, was.texts,
+            [](const TextItem& a, const PaintedText& b) {
+                // The same paragraph object (owner-based, so never a new one at a freed address).
+                const bool same_paragraph = !a.paragraph.owner_before(b.paragraph) && !b.paragraph.owner_before(a.paragraph);
+                return same_paragraph && a.position == b.position && a.color == b.color && a.clip == b.clip;
+            },
+            text_extent);
+        out |= (quads | texts) & clip;
+    }
+    return out & whole;
+}
+
+void PainterRenderer::mark_painted(float scale) {
+    Painted painted{scale, {}};
+    painted.layers.reserve(layers_.size());
+    for (const auto& layer : layers_) {
+        PaintedLayer& p = painted.layers.emplace_back(PaintedLayer{layer.clip, layer.quads, {}});
+        p.texts.reserve(layer.texts.size());
+        for (const auto& t : layer.texts) p.texts.push_back({t.paragraph, t.position, t.color, t.clip});
+    }
+    painted_ = std::move(painted);
+}
+
+void PainterRenderer::paint(QPainter& p, float scale) const { paint_within(p, scale, nullptr); }
+
+void PainterRenderer::paint(QPainter& p, float scale, const QRect& region) const { paint_within(p, scale, &region); }
+
+void PainterRenderer::paint_within(QPainter& p, float scale, const QRect* region) const {
     p.save();
     for (const auto& layer : layers_) {
         if (layer.quads.empty() && layer.texts.empty()) continue;
-        const QRect clip = device_clip(layer.clip, scale);
+        QRect clip = device_clip(layer.clip, scale);
+        if (region) clip &= *region;
         if (clip.isEmpty()) continue;
         p.setTransform(QTransform());
         p.setClipRect(clip);

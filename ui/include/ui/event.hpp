@@ -90,8 +90,11 @@ struct Resized {
     Size size{};
 };
 // The window is about to be drawn; widgets store the status they draw here.
+// `window_focused`: whether the window has the keyboard focus (is the active
+// window), so a caret shows and blinks only there.
 struct RedrawRequested {
     std::chrono::steady_clock::time_point now;
+    bool window_focused = true;
 };
 struct CloseRequested {};
 struct Focused {};

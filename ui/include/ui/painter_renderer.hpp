@@ -6,11 +6,13 @@
 #include <ui/renderer.hpp>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class QImage;
 class QPainter;
+class QRect;
 class QSize;
 
 namespace ui {
@@ -36,6 +38,14 @@ public:
     void begin_frame();
     // Draws the recorded frame; quads without antialiasing, text with it.
     void paint(QPainter& painter, float scale_factor) const;
+    // The same, only within `region` (device pixels).
+    void paint(QPainter& painter, float scale_factor, const QRect& region) const;
+    // The device pixels where the recorded frame may look different from the
+    // frame last marked painted: `whole` when there is none or it was painted
+    // at another scale, an empty rectangle when the two look the same.
+    QRect damage(float scale_factor, const QRect& whole) const;
+    // Remembers the recorded frame as the one on screen, painted at `scale_factor`.
+    void mark_painted(float scale_factor);
     // Draws the recorded frame into a new image of `logical` size times the
     // scale, over `background`.
     QImage render(Size logical, float scale_factor, Color background) const;
@@ -58,6 +68,7 @@ private:
     struct QuadItem {
         Quad quad;
         Background background;
+        friend bool operator==(const QuadItem&, const QuadItem&) = default;
     };
     struct TextItem {
         std::shared_ptr<const text::Paragraph> paragraph;
@@ -70,7 +81,27 @@ private:
         std::vector<QuadItem> quads;
         std::vector<TextItem> texts;
     };
+    // The frame on screen, to compare the next one with. It does not keep its
+    // paragraphs: the cache drops those no widget holds.
+    struct PaintedText {
+        std::weak_ptr<const text::Paragraph> paragraph;
+        Point position;
+        Color color;
+        Rectangle clip;
+    };
+    struct PaintedLayer {
+        Rectangle clip;
+        std::vector<QuadItem> quads;
+        std::vector<PaintedText> texts;
+    };
+    struct Painted {
+        float scale_factor = 1;
+        std::vector<PaintedLayer> layers;
+    };
+    void paint_within(QPainter& p, float scale, const QRect* region) const;
+
     std::vector<LayerItems> layers_;
+    std::optional<Painted> painted_;
     std::vector<std::size_t> layer_stack_;
     std::vector<Vector> translations_;
     Vector offset_;

@@ -62,6 +62,7 @@ struct Quad {
     // Round the edges to whole device pixels (classic 1-pixel lines stay crisp
     // at any scale).
     bool snap = false;
+    friend constexpr bool operator==(const Quad&, const Quad&) = default;
 };
 
 class Renderer {

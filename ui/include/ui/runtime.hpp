@@ -78,6 +78,8 @@ public:
         Theme theme = Theme::light();
         std::string title;
         mouse::Interaction interaction = mouse::Interaction::None;
+        bool focused = false;  // has the keyboard focus
+        std::optional<Color> painted_background;  // of the last frame
     };
 
     // May throw std::system_error when the thread pool cannot start.
@@ -112,24 +114,44 @@ public:
         pump();
     }
 
-    // Draws the window into `image` (resized to the window's device pixels).
-    void render(window::Id id, QImage& image) {
+    // Draws the window into `image` (resized to the window's device pixels),
+    // the window's last frame: only what changed since is painted again.
+    // Returns the device pixels that changed, an empty rectangle when the
+    // frame looks as the last one did.
+    QRect render(window::Id id, QImage& image) {
         auto* w = find(id);
-        if (w == nullptr) return;
-        dispatch_to_widgets(*w, window::RedrawRequested{time::now()});
+        if (w == nullptr) return {};
+        dispatch_to_widgets(*w, window::RedrawRequested{time::now(), w->focused});
         w->renderer.begin_frame();
         w->ui.draw(w->renderer, w->theme, Style{w->theme.palette().text});
         w->renderer.trim_cache();
         const float platform_scale = platform_.scale_factor(id);
+        const float scale = platform_scale * w->scale;
         const QSize size = detail::device_size(w->platform_size, platform_scale);
+        const Color background = w->theme.palette().background;
+        const QRect whole(QPoint(0, 0), size);
+        QRect changed = whole;
         if (image.size() != size || image.format() != QImage::Format_ARGB32_Premultiplied) {
             image = frame_image(size);
+        } else if (w->painted_background == background) {
+            changed = w->renderer.damage(scale, whole);
         }
-        image.fill(QColor::fromRgba(w->theme.palette().background.argb32()));
-        QPainter painter(&image);
-        w->renderer.paint(painter, platform_scale * w->scale);
-        painter.end();
+        if (changed == whole) {
+            image.fill(QColor::fromRgba(background.argb32()));
+        } else if (!changed.isEmpty()) {
+            QPainter painter(&image);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(changed, QColor::fromRgba(background.argb32()));
+        }
+        if (!changed.isEmpty()) {
+            QPainter painter(&image);
+            w->renderer.paint(painter, scale, changed);
+            painter.end();
+            w->renderer.mark_painted(scale);
+            w->painted_background = background;
+        }
         if (!queue_.empty()) schedule_pump();
+        return changed;
     }
 
     // Runs the queued messages through `update`, starts their tasks, and
@@ -205,6 +227,7 @@ public:
         w->scale = scale;
         w->platform_size = platform_settings.size;
         w->exit_on_close_request = close_on_request;
+        w->focused = platform_.is_focused(id);
         auto& ref = *w;
         windows_.emplace(id, std::move(w));
         rebuild(ref);
@@ -326,6 +349,8 @@ private:
             close_window(id);
             return;
         }
+        if (std::holds_alternative<window::Focused>(event)) w->focused = true;
+        if (std::holds_alternative<window::Unfocused>(event)) w->focused = false;
         if (auto* r = std::get_if<window::Resized>(&raw)) {
             w->platform_size = r->size;
             w->ui.resize(std::get<window::Resized>(event).size, w->renderer);

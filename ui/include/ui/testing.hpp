@@ -40,13 +40,15 @@ public:
     void resize(Size size) { interface_.resize(size, renderer_); }
 
     // Sends one event; returns what it published. Requests are remembered.
+    // The window has the keyboard focus until it is sent `window::Unfocused`;
+    // a redraw event carries that, as the runtime's do.
     std::vector<Message> send(const Event& event) {
-        auto out = interface_.update(event, renderer_, clipboard_);
-        last_status_ = out.status;
-        redraw_ = redraw_.combine(out.redraw);
-        layout_invalidated_ = layout_invalidated_ || out.layout_invalid;
-        published_.insert(published_.end(), out.messages.begin(), out.messages.end());
-        return std::move(out.messages);
+        if (std::holds_alternative<window::Focused>(event)) window_focused_ = true;
+        if (std::holds_alternative<window::Unfocused>(event)) window_focused_ = false;
+        if (const auto* redraw = std::get_if<window::RedrawRequested>(&event)) {
+            return deliver(window::RedrawRequested{redraw->now, window_focused_});
+        }
+        return deliver(event);
     }
     std::vector<Message> move_to(Point p) { return send(mouse::CursorMoved{p}); }
     std::vector<Message> press(mouse::Button b = mouse::Button::Left) { return send(mouse::ButtonPressed{b}); }
@@ -112,6 +114,15 @@ public:
     float scale() const { return scale_; }
 
 private:
+    std::vector<Message> deliver(const Event& event) {
+        auto out = interface_.update(event, renderer_, clipboard_);
+        last_status_ = out.status;
+        redraw_ = redraw_.combine(out.redraw);
+        layout_invalidated_ = layout_invalidated_ || out.layout_invalid;
+        published_.insert(published_.end(), out.messages.begin(), out.messages.end());
+        return std::move(out.messages);
+    }
+
     View view_;
     float scale_;
     Theme theme_;
@@ -122,6 +133,7 @@ private:
     event::Status last_status_ = event::Status::Ignored;
     RedrawRequest redraw_;
     bool layout_invalidated_ = false;
+    bool window_focused_ = true;
 };
 
 // The colour of a device pixel, as 0xAARRGGBB.

@@ -14,20 +14,27 @@ void touch(std::optional<Focus>& focused) {
 
 bool follow_window(std::optional<Focus>& focused, const Event& event, RedrawRequest& redraw) {
     if (std::holds_alternative<window::Unfocused>(event)) {
-        if (focused) focused->is_window_focused = false;
+        if (focused) {
+            // The caret may be showing: the frame without it is due now.
+            focused->is_window_focused = false;
+            redraw = redraw.combine({RedrawRequest::Kind::NextFrame, {}});
+        }
     } else if (std::holds_alternative<window::Focused>(event)) {
         if (focused) {
             focused->is_window_focused = true;
             touch(focused);
             redraw = redraw.combine({RedrawRequest::Kind::NextFrame, {}});
         }
-    } else if (std::holds_alternative<window::RedrawRequested>(event)) {
-        if (focused && focused->is_window_focused) {
-            auto& f = *focused;
-            f.now = time::now();
-            const auto elapsed = f.now > f.updated_at ? f.now - f.updated_at : time::Instant::duration::zero();
-            redraw = redraw.combine({RedrawRequest::Kind::At, f.now + (Focus::blink_interval - elapsed % Focus::blink_interval)});
-        }
+    } else if (const auto* frame = std::get_if<window::RedrawRequested>(&event)) {
+        if (!focused) return true;
+        // The runtime knows the window's focus, also when this field took the
+        // focus after the window's last focus change.
+        auto& f = *focused;
+        f.is_window_focused = frame->window_focused;
+        if (!f.is_window_focused) return true;  // no blink: no frames asked for
+        f.now = time::now();
+        const auto elapsed = f.now > f.updated_at ? f.now - f.updated_at : time::Instant::duration::zero();
+        redraw = redraw.combine({RedrawRequest::Kind::At, f.now + (Focus::blink_interval - elapsed % Focus::blink_interval)});
     } else {
         return false;
     }

@@ -24,6 +24,9 @@ public:
     virtual void close_window(window::Id id) = 0;
     // The platform's own scale factor for the window (device pixels per unit).
     virtual float scale_factor(window::Id id) const = 0;
+    // Whether the window has the keyboard focus (is the active window) now;
+    // later changes arrive as `window::Focused` and `window::Unfocused`.
+    virtual bool is_focused(window::Id id) const = 0;
     virtual void set_title(window::Id id, const std::string& title) = 0;
     virtual void set_cursor(window::Id id, mouse::Interaction interaction) = 0;
     // Draw the window soon (`at`: not before that instant).

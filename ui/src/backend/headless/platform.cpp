@@ -4,7 +4,8 @@
 
 namespace ui::headless {
 
-Platform::Platform(float scale_factor) : scale_factor_(scale_factor) {
+Platform::Platform(float scale_factor, bool windows_focused)
+    : scale_factor_(scale_factor), windows_focused_(windows_focused) {
     // The text system lives in the GUI application's font database.
     ensure_gui_application();
 }

@@ -7,7 +7,9 @@
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QWheelEvent>
@@ -57,11 +59,39 @@ void NativeWindow::send(const Event& e) {
     if (handler_ != nullptr) handler_->handle_event(id_, e);
 }
 
-void NativeWindow::paintEvent(QPaintEvent*) {
+void NativeWindow::request_frame() {
+    if (frame_requested_) return;
+    frame_requested_ = true;
+    // Dropped with the window when it goes first.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            frame_requested_ = false;
+            render_frame();
+        },
+        Qt::QueuedConnection);
+}
+
+void NativeWindow::render_frame() {
     if (handler_ == nullptr) return;
-    handler_->render(id_, frame_);
-    frame_.setDevicePixelRatio(devicePixelRatio());
+    const QRect changed = handler_->render(id_, frame_);
+    const qreal ratio = devicePixelRatio();
+    frame_.setDevicePixelRatio(ratio);
+    if (changed.isEmpty()) return;  // nothing to paint, nothing to send
+    update(QRectF(changed.x() / ratio, changed.y() / ratio, changed.width() / ratio, changed.height() / ratio)
+               .toAlignedRect());
+}
+
+void NativeWindow::paintEvent(QPaintEvent* event) {
+    if (handler_ == nullptr) return;
+    // An exposed or resized window before its frame was brought up to date.
+    const qreal ratio = devicePixelRatio();
+    if (frame_.isNull() || frame_.size() != (QSizeF(size()) * ratio).toSize()) {
+        handler_->render(id_, frame_);
+        frame_.setDevicePixelRatio(ratio);
+    }
     QPainter painter(this);
+    painter.setClipRegion(event->region());
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(QPointF(0, 0), frame_);
 }

@@ -21,6 +21,9 @@ public:
     // Moves (no direction) or resizes the window with the held left button:
     // through the window manager when it supports that, else by ourselves.
     void start_drag(std::optional<window::Direction> direction);
+    // Brings the frame up to date soon (once for any number of requests) and
+    // sends the window system only the pixels that changed.
+    void request_frame();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -40,10 +43,12 @@ protected:
 private:
     void send(const Event& e);
     void follow_manual_drag(QPointF global);
+    void render_frame();
 
     window::Id id_;
     Platform::Handler*& handler_;
-    QImage frame_;
+    QImage frame_;  // the window's pixels, kept between frames
+    bool frame_requested_ = false;
     bool left_held_ = false;
     QPointF press_global_;
     struct ManualDrag {

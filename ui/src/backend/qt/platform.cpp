@@ -164,6 +164,13 @@ float Platform::scale_factor(window::Id id) const {
     return w ? static_cast<float>(w->devicePixelRatio()) : 1.0f;
 }
 
+bool Platform::is_focused(window::Id id) const {
+    // A window is active only once the window system says so: without a
+    // window manager that may never happen.
+    auto* w = impl_->find(id);
+    return w != nullptr && w->isActive();
+}
+
 void Platform::set_title(window::Id id, const std::string& title) {
     if (auto* w = impl_->find(id)) w->setTitle(QString::fromStdString(title));
 }
@@ -176,12 +183,12 @@ void Platform::request_redraw(window::Id id, std::optional<time::Instant> at) {
     auto* w = impl_->find(id);
     if (w == nullptr) return;
     if (!at) {
-        w->update();
+        w->request_frame();
         return;
     }
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*at - time::now());
     QTimer::singleShot(std::max<std::chrono::milliseconds>(wait, std::chrono::milliseconds(0)), w,
-                       [w] { w->update(); });
+                       [w] { w->request_frame(); });
 }
 
 void Platform::drag_window(window::Id id) {

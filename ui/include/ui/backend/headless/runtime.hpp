@@ -45,15 +45,20 @@ struct WindowRecord {
     bool redraw_requested = false;
     std::optional<time::Instant> redraw_at;
     QImage frame;  // the last drawn frame
+    // Frames drawn that changed pixels (what a real window sends the window
+    // system), and the device pixels the last of them changed.
+    std::size_t frames = 0;
+    QRect changed;
 };
 
 class Platform final : public ui::Platform {
 public:
-    explicit Platform(float scale_factor);
+    explicit Platform(float scale_factor, bool windows_focused = true);
 
     std::expected<void, std::string> open_window(window::Id id, const window::Settings& settings) override;
     void close_window(window::Id id) override;
     float scale_factor(window::Id) const override { return scale_factor_; }
+    bool is_focused(window::Id) const override { return windows_focused_; }
     void set_title(window::Id id, const std::string& title) override;
     void set_cursor(window::Id id, mouse::Interaction interaction) override;
     void request_redraw(window::Id id, std::optional<time::Instant> at) override;
@@ -77,6 +82,7 @@ public:
 
 private:
     float scale_factor_;
+    bool windows_focused_;
     std::map<window::Id, WindowRecord> records_;
     MemoryClipboard clipboard_;
     bool exited_ = false;
@@ -88,13 +94,16 @@ private:
 struct Options {
     float platform_scale_factor = 1;
     std::size_t threads = 2;
+    // Whether a window has the keyboard focus when it opens (`focus` and
+    // `unfocus` change it later).
+    bool windows_focused = true;
 };
 
 template <class State, class Message>
 class Runtime {
 public:
     explicit Runtime(Daemon<State, Message> program, Options options = {})
-        : platform_(options.platform_scale_factor), runtime_(with_threads(std::move(program), options), platform_) {
+        : platform_(options.platform_scale_factor, options.windows_focused), runtime_(with_threads(std::move(program), options), platform_) {
         runtime_.boot();
     }
 
@@ -187,7 +196,7 @@ public:
     // Draws the window now and returns its pixels.
     QImage screenshot(window::Id id) {
         auto* rec = checked(id);
-        runtime_.render(id, rec->frame);
+        draw(id, *rec);
         rec->redraw_requested = false;
         return rec->frame;
     }
@@ -257,8 +266,14 @@ private:
                 due.push_back(id);
             }
         }
-        for (auto id : due) runtime_.render(id, platform_.record(id)->frame);
+        for (auto id : due) draw(id, *platform_.record(id));
         return !due.empty();
+    }
+    void draw(window::Id id, WindowRecord& rec) {
+        const QRect changed = runtime_.render(id, rec.frame);
+        if (changed.isEmpty()) return;
+        ++rec.frames;
+        rec.changed = changed;
     }
 
     Platform platform_;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <system_error>
 
+class QRect;
 class QWindow;
 
 namespace ui::qt {
@@ -30,7 +31,9 @@ public:
     public:
         virtual ~Handler() = default;
         virtual void handle_event(window::Id id, const Event& event) = 0;
-        virtual void render(window::Id id, QImage& image) = 0;
+        // Brings the window's frame in `image` up to date; returns the
+        // device pixels that changed (empty when none did).
+        virtual QRect render(window::Id id, QImage& image) = 0;
     };
 
     Platform();
@@ -44,6 +47,7 @@ public:
     std::expected<void, std::string> open_window(window::Id id, const window::Settings& settings) override;
     void close_window(window::Id id) override;
     float scale_factor(window::Id id) const override;
+    bool is_focused(window::Id id) const override;
     void set_title(window::Id id, const std::string& title) override;
     void set_cursor(window::Id id, mouse::Interaction interaction) override;
     void request_redraw(window::Id id, std::optional<time::Instant> at) override;
@@ -89,7 +93,7 @@ public:
 private:
     Application() = default;
     void handle_event(window::Id id, const Event& event) override { runtime_->handle_event(id, event); }
-    void render(window::Id id, QImage& image) override { runtime_->render(id, image); }
+    QRect render(window::Id id, QImage& image) override { return runtime_->render(id, image); }
 
     Platform platform_;
     std::unique_ptr<ui::Runtime<State, Message>> runtime_;  // after the platform: ends first
