@@ -4,7 +4,6 @@
 #include "script_app.hpp"
 
 #include <ui/testing.hpp>
-#include <ui/widgets/text_input.hpp>
 
 #include <gtest/gtest.h>
 
@@ -17,19 +16,6 @@ using script::Element;
 using script::Msg;
 using ui::window::Id;
 using namespace std::chrono_literals;
-
-// An empty text input filling a 200 x 30 window: white, and its caret black at x = 5.
-Element field(const App&, Id) {
-    return ui::TextInput<Msg>("", "")
-        .on_input([](std::string s) { return s; })
-        .size(12)
-        .style([](const ui::Theme&, ui::text_input::Status) {
-            ui::text_input::Style st;
-            st.background = ui::Background(ui::Color::white());
-            st.value = ui::Color::black();
-            return st;
-        });
-}
 
 struct Windows {
     ui::time::ManualClock clock;
@@ -44,7 +30,7 @@ struct Windows {
     }
     static ui::Daemon<App, Msg> make(int count) {
         App app;
-        app.view = field;
+        app.view = script::caret_field;
         return script::daemon(std::move(app), [count](App& a) {
             std::vector<script::Task> opens;
             for (int i = 0; i < count; ++i) opens.push_back(script::open(a, script::sized(200, 30)));
@@ -52,7 +38,7 @@ struct Windows {
         });
     }
 
-    bool caret_shown(Id id) { return ui::testing::pixel(rt.record(id).frame, 5, 15) == 0xFF000000u; }
+    bool caret_shown(Id id) { return script::caret_shown(rt.record(id).frame); }
     std::size_t frames(Id id) { return rt.record(id).frames; }
     // Lets `d` pass and draws what became due.
     void wait(std::chrono::milliseconds d) {
@@ -111,7 +97,7 @@ TEST(Frames, ABlinkPaintsOnlyTheCaretAndTheSamePixelsAsAWholeFrame) {
     for (float scale : {1.0f, 2.0f}) {
         ui::time::ManualClock clock;
         App app;
-        app.view = field;
+        app.view = script::caret_field;
         script::Runtime rt(script::daemon(std::move(app), [](App& a) { return script::open(a, script::sized(200, 30)); }),
                            {.platform_scale_factor = scale});
         ASSERT_TRUE(rt.run_until_idle());

@@ -167,4 +167,53 @@ TEST(QtWindow, RunWithoutADisplayReturnsAnError) {
     EXPECT_EQ(QCoreApplication::instance(), nullptr);
 }
 
+TEST(QtWindow, OnlyTheWindowTheWindowSystemActivatedShowsItsCaret) {
+    if (!use_x11()) GTEST_SKIP() << "no display";
+    ui::testing::load_fonts();
+    App app;
+    app.view = script::caret_field;
+    auto created = ui::qt::Application<App, Msg>::create(script::daemon(std::move(app), [](App& a) {
+        std::vector<Task> opens;
+        for (int i = 0; i < 2; ++i) {
+            auto s = script::sized(200, 30);
+            s.position = ui::window::Position::specific({50.0f, 200.0f + 100 * i});
+            opens.push_back(script::open(a, s));
+        }
+        return Task::batch(std::move(opens));
+    }));
+    ASSERT_TRUE(created.has_value()) << fmt::format("{}", created.error());
+    auto& qt_app = **created;
+    qt_app.boot();
+    auto& rt = qt_app.runtime();
+    const auto ids = rt.windows();
+    ASSERT_EQ(ids.size(), 2u);
+    ASSERT_TRUE(process_until([&] { return rt.state().log.size() == 2; }));
+    std::vector<QWindow*> windows;
+    for (auto id : ids) windows.push_back(qt_app.platform().native(id));
+    QScreen* screen = windows[0]->screen();
+    const auto on_screen = [&](int i) { return screen->grabWindow(windows[i]->winId()).toImage(); };
+    // The fields take the focus within their windows.
+    for (auto* w : windows) {
+        send_mouse(w, QEvent::MouseButtonPress, {100, 15}, Qt::LeftButton);
+        send_mouse(w, QEvent::MouseButtonRelease, {100, 15}, Qt::NoButton);
+    }
+    // No window manager here: no window is active until one is asked to be.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(rt.find(ids[i])->focused) << i;
+        EXPECT_FALSE(script::caret_shown(on_screen(i))) << i;
+    }
+    for (int active = 0; active < 2; ++active) {
+        windows[active]->requestActivate();
+        const int other = 1 - active;
+        EXPECT_TRUE(process_until([&] { return rt.find(ids[active])->focused && !rt.find(ids[other])->focused; }));
+        // It blinks: shown, and hidden again, on the X screen itself.
+        EXPECT_TRUE(process_until([&] { return script::caret_shown(on_screen(active)); })) << active;
+        EXPECT_TRUE(process_until([&] { return !script::caret_shown(on_screen(active)); })) << active;
+        EXPECT_FALSE(script::caret_shown(on_screen(other))) << active;
+    }
+    for (auto* w : windows) w->close();
+    EXPECT_TRUE(process_until([&] { return rt.windows().empty(); }));
+}
+
 }  // namespace

@@ -3,7 +3,9 @@
 // logged, and a test decides the task each message leads to.
 
 #include <ui/backend/headless/runtime.hpp>
+#include <ui/testing.hpp>
 #include <ui/widgets.hpp>
+#include <ui/widgets/text_input.hpp>
 
 #include <fmt/format.h>
 
@@ -52,6 +54,20 @@ inline Element blank(const App&, ui::window::Id) {
         .width(ui::Length::fill())
         .height(ui::Length::fill());
 }
+
+// An empty text input filling a 200 x 30 window: white, and its caret black at x = 5.
+inline Element caret_field(const App&, ui::window::Id) {
+    return ui::TextInput<Msg>("", "")
+        .on_input([](std::string s) { return s; })
+        .size(12)
+        .style([](const ui::Theme&, ui::text_input::Status) {
+            ui::text_input::Style st;
+            st.background = ui::Background(ui::Color::white());
+            st.value = ui::Color::black();
+            return st;
+        });
+}
+inline bool caret_shown(const QImage& frame) { return ui::testing::pixel(frame, 5, 15) == 0xFF000000u; }
 
 // The daemon: `first` is the boot task, made from the fresh app.
 inline auto daemon(App app, std::function<Task(App&)> first, float scale = 1) {
