@@ -182,10 +182,12 @@ def measure(build_dir, seconds, echo=print):
         time.sleep(5)
         if client.poll() is not None:
             raise SystemExit(f"idle: the client ended: {(home / 'quev.log').read_text()[-2000:]}")
+        load0 = os.getloadavg()[0]
         polls0, start_wall, (total0, main0) = calls(POLL), time.monotonic(), cpu_ticks(pid)
         time.sleep(seconds)
         total1, main1 = cpu_ticks(pid)
         wall, polls = time.monotonic() - start_wall, calls(POLL) - polls0
+        load1 = os.getloadavg()[0]
     finally:
         client.terminate()
         try:
@@ -200,9 +202,11 @@ def measure(build_dir, seconds, echo=print):
         shutil.rmtree(home, ignore_errors=True)
     cpu_s, main_s = (total1 - total0) / TICKS, (main1 - main0) / TICKS
     result = {"cpu_percent": 100 * cpu_s / wall, "main_percent": 100 * main_s / wall, "polls": polls,
-              "seconds": wall, "cpu_ms_per_poll": 1000 * cpu_s / polls if polls else float("nan")}
+              "seconds": wall, "cpu_ms_per_poll": 1000 * cpu_s / polls if polls else float("nan"),
+              "load": (load0, load1)}
     echo(f"  {wall:.0f} s at rest: {1000 * cpu_s:.0f} ms of CPU ({result['cpu_percent']:.3f} % of a core; "
-         f"main thread {1000 * main_s:.0f} ms), {polls} polls ({result['cpu_ms_per_poll']:.2f} ms of CPU a poll)")
+         f"main thread {1000 * main_s:.0f} ms), {polls} polls ({result['cpu_ms_per_poll']:.2f} ms of CPU a poll); "
+         f"load average {load0:.1f} at the start, {load1:.1f} at the end")
     return result
 
 

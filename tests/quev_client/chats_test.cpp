@@ -148,6 +148,28 @@ TEST_F(ChatsTest, FetchesLeaveOutDeletedMessagesAndOnlyOlderFetchesSendCursors) 
     EXPECT_EQ(std::get<message::NewChatMessage>(fresh[1]).message.id, "m1");
 }
 
+TEST_F(ChatsTest, APollSendsItsPageOnlyWhenTheAnswerChanged) {
+    chat.add_convo(convo_with("c1", {entry("m1", "one")}));
+    chat.add_convo(convo_with("c2", {entry("n1", "first")}));
+    const auto ids = [](const std::vector<bluesky::Message>& results) {
+        std::vector<std::string> out;
+        for (const auto& m : only<message::NewChatMessage>(results)) out.push_back(m.message.id);
+        return out;
+    };
+    using Ids = std::vector<std::string>;
+    EXPECT_EQ(ids(update(action::FetchNewChatMessages{"c1"})), Ids{"m1"});
+    EXPECT_EQ(ids(update(action::FetchNewChatMessages{"c2"})), Ids{"n1"});  // each conversation on its own
+    EXPECT_TRUE(update(action::FetchNewChatMessages{"c1"}).empty());
+    EXPECT_EQ(count("chat.bsky.convo.getMessages"), 3u);  // still asked every time
+    ASSERT_TRUE(chat.add_message("c1", mutual, "two"));
+    const auto changed = ids(update(action::FetchNewChatMessages{"c1"}));
+    ASSERT_EQ(changed.size(), 2u);  // the whole page, as before
+    EXPECT_TRUE(update(action::FetchNewChatMessages{"c1"}).empty());
+    // Opening and fetching older pages always send what they find.
+    EXPECT_EQ(only<message::NewChatMessage>(update(action::FetchChat{"c1", std::nullopt})).size(), 2u);
+    EXPECT_EQ(only<message::NewChatMessage>(update(action::FetchChat{"c1", std::nullopt})).size(), 2u);
+}
+
 TEST_F(ChatsTest, FetchChatPassesItsCursorAndAsksForOnePageOnly) {
     std::vector<fake_service::ChatMessageEntry> messages;
     for (int i = 0; i < 200; ++i) messages.push_back(entry(fmt::format("m{:03}", i), "x"));

@@ -21,7 +21,9 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,6 +39,19 @@ using MessageTx = Sender<bluesky::BoxedMessage>;
 // Ids in ascending byte order (std::string compares as unsigned bytes).
 using WatchSet = RwLock<std::set<std::string>>;
 
+// The last answer of each conversation's poll, so that an answer that did not
+// change is not sent again (nothing on screen would change). Safe from any thread.
+class PollAnswers {
+public:
+    // Whether `messages` differ from the last answer for `chat_id`; they are
+    // the last answer from now on.
+    bool changed(const std::string& chat_id, const std::vector<bluesky::ChatMessage>& messages);
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::vector<bluesky::ChatMessage>> last_;
+};
+
 struct Client {
     // Shared by the stream and every task; it has a session once signed on.
     // Log-out puts a new agent in the stream's own copy only.
@@ -47,6 +62,7 @@ struct Client {
     std::uint8_t config_id = 0;               // selects the session file
     // Read once when the client is built; the built-in defaults unless given.
     std::shared_ptr<const Settings> settings = std::make_shared<const Settings>();
+    std::shared_ptr<PollAnswers> chat_polls = std::make_shared<PollAnswers>();
 
     // Builds the client (settings, channels, timers, agent, watch sets) and
     // gives its session stream. Tasks of actions run on the awaiting
@@ -96,8 +112,11 @@ struct Client {
                                                   std::optional<std::string> cursor, bool send_cursor) const;
     boost::asio::awaitable<void> fetch_feed_messages(MessageTx message_tx, std::string feed_id,
                                                      std::optional<std::string> cursor, std::size_t pages) const;
+    // One page of a conversation's messages; with `only_changed`, nothing when
+    // the page is the one the last such call found.
     boost::asio::awaitable<void> send_chat_messages(MessageTx message_tx, std::string chat_id,
-                                                    std::optional<std::string> cursor, bool send_cursor) const;
+                                                    std::optional<std::string> cursor, bool send_cursor,
+                                                    bool only_changed = false) const;
 
     // chat.bsky.convo.getConvo through the chat service.
     boost::asio::awaitable<atproto::Result<atproto::lexicon::convo::ConvoView>> get_convo(std::string chat_id) const;

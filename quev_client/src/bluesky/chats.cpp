@@ -91,8 +91,9 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
 }
 
 awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::FetchNewChatMessages action) {
+    // Every three seconds while the window is open: an unchanged answer would only repeat what it shows.
     std::optional<std::string> newest;
-    co_await client.send_chat_messages(message_tx, std::move(action.chat_id), std::move(newest), false);
+    co_await client.send_chat_messages(message_tx, std::move(action.chat_id), std::move(newest), false, true);
 }
 
 awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::NewChatReply action) {

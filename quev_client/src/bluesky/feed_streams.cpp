@@ -160,10 +160,11 @@ awaitable<void> Client::fetch_feed_messages(MessageTx message_tx, std::string fe
 }
 
 awaitable<void> Client::send_chat_messages(MessageTx message_tx, std::string chat_id, std::optional<std::string> cursor,
-                                           bool send_cursor) const {
+                                           bool send_cursor, bool only_changed) const {
     auto stream = chat_stream(chat_id, std::move(cursor));
     auto page = co_await stream->next();  // one page only, whatever its cursor
     if (!page) co_return;
+    if (only_changed && !chat_polls->changed(chat_id, page->messages)) co_return;
     if (send_cursor) {
         bluesky::send(message_tx, bluesky::message::NewChatCursor{chat_id, page->cursor}, "message_tx gone!");
     }
