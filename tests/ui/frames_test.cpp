@@ -98,8 +98,9 @@ TEST(Frames, ABlinkPaintsOnlyTheCaretAndTheSamePixelsAsAWholeFrame) {
         ui::time::ManualClock clock;
         App app;
         app.view = script::caret_field;
-        script::Runtime rt(script::daemon(std::move(app), [](App& a) { return script::open(a, script::sized(200, 30)); }),
-                           {.platform_scale_factor = scale});
+        script::Runtime rt(
+            script::daemon(std::move(app), [](App& a) { return script::open(a, script::sized(200, 30)); }),
+            {.platform_scale_factor = scale});
         ASSERT_TRUE(rt.run_until_idle());
         const Id id = rt.windows().at(0);
         rt.click(id, {100, 15});

@@ -198,7 +198,8 @@ QRect PainterRenderer::damage(float scale, const QRect& whole) const {
             now.texts, was.texts,
             [](const TextItem& a, const PaintedText& b) {
                 // The same paragraph object (owner-based, so never a new one at a freed address).
-                const bool same_paragraph = !a.paragraph.owner_before(b.paragraph) && !b.paragraph.owner_before(a.paragraph);
+                const bool same_paragraph =
+                    !a.paragraph.owner_before(b.paragraph) && !b.paragraph.owner_before(a.paragraph);
                 return same_paragraph && a.position == b.position && a.color == b.color && a.clip == b.clip;
             },
             text_extent);

@@ -103,7 +103,8 @@ template <class State, class Message>
 class Runtime {
 public:
     explicit Runtime(Daemon<State, Message> program, Options options = {})
-        : platform_(options.platform_scale_factor, options.windows_focused), runtime_(with_threads(std::move(program), options), platform_) {
+        : platform_(options.platform_scale_factor, options.windows_focused),
+          runtime_(with_threads(std::move(program), options), platform_) {
         runtime_.boot();
     }
 
