@@ -1,14 +1,18 @@
 #include <atproto/http.hpp>
 
-#include <curl/curl.h>
+#include "curl_library.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <deque>
 #include <list>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -24,15 +28,6 @@ std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
     return s;
-}
-
-// curl_global_init is not thread-safe before 7.84 on every backend: do it once.
-void global_init() {
-    static const bool done = [] {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        return true;
-    }();
-    (void)done;
 }
 
 }  // namespace
@@ -51,6 +46,7 @@ struct Transfer {
     Request request;
     Response response;
     std::move_only_function<void(Result<Response>)> done;
+    const Curl* curl = nullptr;  // set with `easy`
     CURL* easy = nullptr;
     curl_slist* header_list = nullptr;
     std::size_t max_body = 0;
@@ -58,8 +54,8 @@ struct Transfer {
     char error_buffer[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
-        if (easy) curl_easy_cleanup(easy);
-        curl_slist_free_all(header_list);
+        if (easy) curl->easy_cleanup(easy);
+        if (header_list) curl->slist_free_all(header_list);
     }
 
     // Counts the decoded bytes, so a small compressed body cannot grow without bound.
@@ -90,26 +86,44 @@ struct Transfer {
 
 struct Client::Impl {
     Timeouts timeouts;
-    CURLM* multi = nullptr;
     std::mutex mutex;
+    std::condition_variable first_request;        // wakes the thread until `multi` exists
     std::deque<std::unique_ptr<Transfer>> incoming;  // guarded by mutex
-    std::atomic<bool> stopping = false;
+    std::atomic<bool> stopping = false;              // set under mutex
+    // Set by the transport thread under mutex once libcurl is loaded, with the
+    // first request; `broken` instead when it cannot be, and then every request fails so.
+    const Curl* curl = nullptr;
+    CURLM* multi = nullptr;
+    std::optional<std::string> broken;
     std::list<std::unique_ptr<Transfer>> running;  // transport thread only
     std::thread thread;
 
-    Impl(Timeouts t, CURLM* m) : timeouts(t), multi(m) {
-        // Like browsers: a few connections per host, reused; HTTP/2 multiplexes
-        // on one. Also keeps thread-per-connection servers from starving.
-        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
-    }
+    explicit Impl(Timeouts t) : timeouts(t) {}
 
     ~Impl() {
         if (thread.joinable()) {
-            stopping = true;
-            curl_multi_wakeup(multi);
+            {
+                std::lock_guard lock(mutex);
+                stopping = true;
+            }
+            wake();
             thread.join();
         }
-        curl_multi_cleanup(multi);
+        if (multi) curl->multi_cleanup(multi);
+    }
+
+    // Wakes the transport thread, whether it waits for its first request or in libcurl.
+    void wake() {
+        CURLM* waiting_in = nullptr;
+        {
+            std::lock_guard lock(mutex);
+            waiting_in = multi;
+        }
+        if (waiting_in) {
+            curl->multi_wakeup(waiting_in);
+        } else {
+            first_request.notify_one();
+        }
     }
 
     void fail(std::unique_ptr<Transfer> t, std::string message) {
@@ -117,44 +131,45 @@ struct Client::Impl {
     }
 
     bool configure(Transfer& t) {
-        t.easy = curl_easy_init();
+        t.curl = curl;
+        t.easy = curl->easy_init();
         if (!t.easy) return false;
         CURL* e = t.easy;
         const auto& r = t.request;
-        curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, zstd, deflate");
-        curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-        curl_easy_setopt(e, CURLOPT_PIPEWAIT, 1L);  // prefer multiplexing over a new connection
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeouts.connect_ms);
-        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, timeouts.low_speed_bytes);
-        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, timeouts.low_speed_seconds);
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeouts.total_ms);
+        curl->easy_setopt(e, CURLOPT_URL, r.url.c_str());
+        curl->easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl->easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl->easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, zstd, deflate");
+        curl->easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+        curl->easy_setopt(e, CURLOPT_PIPEWAIT, 1L);  // prefer multiplexing over a new connection
+        curl->easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeouts.connect_ms);
+        curl->easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, timeouts.low_speed_bytes);
+        curl->easy_setopt(e, CURLOPT_LOW_SPEED_TIME, timeouts.low_speed_seconds);
+        curl->easy_setopt(e, CURLOPT_TIMEOUT_MS, timeouts.total_ms);
         t.max_body = timeouts.max_body_bytes;
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.error_buffer);
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
-        curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-        curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+        curl->easy_setopt(e, CURLOPT_ERRORBUFFER, t.error_buffer);
+        curl->easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
+        curl->easy_setopt(e, CURLOPT_WRITEDATA, &t);
+        curl->easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+        curl->easy_setopt(e, CURLOPT_HEADERDATA, &t);
+        curl->easy_setopt(e, CURLOPT_PRIVATE, &t);
 
         if (r.method == "POST" || !r.body.empty()) {
-            curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body.data());
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+            curl->easy_setopt(e, CURLOPT_POSTFIELDS, r.body.data());
+            curl->easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
         }
         if (r.method != "GET" && r.method != "POST") {
-            curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+            curl->easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
         }
         // libcurl sends a request again on a new connection when a reused one
         // dies before the answer, although the server may have acted on it. A
         // connection of its own is never "reused", so this one goes out once.
         if (r.method == "POST" || r.method == "PATCH") {
-            curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+            curl->easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
         }
         for (const auto& [name, value] : r.headers) {
             const std::string line = name + ": " + value;
-            curl_slist* next = curl_slist_append(t.header_list, line.c_str());
+            curl_slist* next = curl->slist_append(t.header_list, line.c_str());
             if (!next) return false;
             t.header_list = next;
         }
@@ -163,11 +178,11 @@ struct Client::Impl {
         const bool typed = std::ranges::any_of(r.headers, [](const auto& h) { return iequals(h.first, "Content-Type"); });
         for (const char* removal : {"Expect:", typed ? nullptr : "Content-Type:"}) {
             if (!removal) continue;
-            curl_slist* next = curl_slist_append(t.header_list, removal);
+            curl_slist* next = curl->slist_append(t.header_list, removal);
             if (!next) return false;
             t.header_list = next;
         }
-        curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.header_list);
+        curl->easy_setopt(e, CURLOPT_HTTPHEADER, t.header_list);
         return true;
     }
 
@@ -182,8 +197,8 @@ struct Client::Impl {
                 fail(std::move(t), "cannot set up the request");
                 continue;
             }
-            if (const CURLMcode rc = curl_multi_add_handle(multi, t->easy); rc != CURLM_OK) {
-                fail(std::move(t), curl_multi_strerror(rc));
+            if (const CURLMcode rc = curl->multi_add_handle(multi, t->easy); rc != CURLM_OK) {
+                fail(std::move(t), curl->multi_strerror(rc));
                 continue;
             }
             running.push_back(std::move(t));
@@ -195,16 +210,16 @@ struct Client::Impl {
         if (it == running.end()) return;
         std::unique_ptr<Transfer> t = std::move(*it);
         running.erase(it);
-        curl_multi_remove_handle(multi, easy);
+        curl->multi_remove_handle(multi, easy);
         if (code != CURLE_OK) {
             std::string message = t->too_large ? fmt::format("the answer is longer than {} bytes", t->max_body)
                                   : t->error_buffer[0] ? std::string(t->error_buffer)
-                                                       : std::string(curl_easy_strerror(code));
+                                                       : std::string(curl->easy_strerror(code));
             fail(std::move(t), std::move(message));
             return;
         }
         long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        curl->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         t->response.status = static_cast<int>(status);
         auto done = std::move(t->done);
         Response response = std::move(t->response);
@@ -212,23 +227,65 @@ struct Client::Impl {
         done(std::move(response));
     }
 
+    // Loads libcurl and makes the multi handle; why not, when it cannot.
+    std::optional<std::string> open_multi() {
+        auto loaded = http::curl();
+        if (!loaded) return "no HTTP client: " + loaded.error();
+        CURLM* made = (*loaded)->multi_init();
+        if (!made) return std::string("no HTTP client: curl_multi_init failed");
+        // Like browsers: a few connections per host, reused; HTTP/2 multiplexes
+        // on one. Also keeps thread-per-connection servers from starving.
+        (*loaded)->multi_setopt(made, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
+        std::lock_guard lock(mutex);
+        curl = *loaded;
+        multi = made;
+        return std::nullopt;
+    }
+
+    void fail_incoming(const std::string& message) {
+        std::deque<std::unique_ptr<Transfer>> batch;
+        {
+            std::lock_guard lock(mutex);
+            batch.swap(incoming);
+        }
+        for (auto& t : batch) fail(std::move(t), message);
+    }
+
     void run() {
+        // Nothing of libcurl until the first request: a program that never
+        // sends one never loads it.
+        {
+            std::unique_lock lock(mutex);
+            first_request.wait(lock, [this] { return stopping || !incoming.empty(); });
+        }
+        if (stopping) {
+            fail_incoming("the transport was shut down");
+            return;
+        }
+        if (auto why = open_multi()) {
+            {
+                std::lock_guard lock(mutex);
+                broken = why;
+            }
+            fail_incoming(*why);
+            return;
+        }
         while (!stopping) {
             take_incoming();
             int still_running = 0;
-            curl_multi_perform(multi, &still_running);
+            curl->multi_perform(multi, &still_running);
             int queued = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+            while (CURLMsg* msg = curl->multi_info_read(multi, &queued)) {
                 if (msg->msg == CURLMSG_DONE) {
                     finish(msg->easy_handle, msg->data.result);
                 }
             }
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            curl->multi_poll(multi, nullptr, 0, 1000, nullptr);
         }
         // Shutting down: nothing may be left waiting forever.
         take_incoming();
         for (auto& t : running) {
-            curl_multi_remove_handle(multi, t->easy);
+            curl->multi_remove_handle(multi, t->easy);
             fail(std::move(t), "the transport was shut down");
         }
         running.clear();
@@ -236,10 +293,7 @@ struct Client::Impl {
 };
 
 Result<std::unique_ptr<Client>> Client::create(Timeouts timeouts) {
-    global_init();
-    CURLM* multi = curl_multi_init();
-    if (!multi) return std::unexpected(Error::transport("no HTTP client: curl_multi_init failed"));
-    auto impl = std::make_unique<Impl>(timeouts, multi);
+    auto impl = std::make_unique<Impl>(timeouts);
     try {
         impl->thread = std::thread([raw = impl.get()] { raw->run(); });
     } catch (const std::system_error& e) {
@@ -256,17 +310,22 @@ void Client::start(Request request, std::move_only_function<void(Result<Response
     auto t = std::make_unique<Transfer>();
     t->request = std::move(request);
     t->done = std::move(done);
+    std::optional<std::string> refused;
     {
         std::lock_guard lock(impl_->mutex);
-        if (!impl_->stopping) {
+        if (impl_->stopping) {
+            refused = "the transport was shut down";
+        } else if (impl_->broken) {
+            refused = *impl_->broken;
+        } else {
             impl_->incoming.push_back(std::move(t));
         }
     }
-    if (t) {
-        t->done(std::unexpected(Error::transport("the transport was shut down")));
+    if (refused) {
+        t->done(std::unexpected(Error::transport(std::move(*refused))));
         return;
     }
-    curl_multi_wakeup(impl_->multi);
+    impl_->wake();
 }
 
 Result<std::shared_ptr<Client>> shared_client() {

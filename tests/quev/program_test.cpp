@@ -140,6 +140,55 @@ TEST_F(Program, ClosingTheSignOnWindowEndsTheProgramWithStatusZero) {
     EXPECT_EQ(service.sign_ons(), 0u);
 }
 
+// libcurl (for the service) and libsecret (for the keychain) are loaded when
+// they are first needed, not at start. One that cannot be loaded (here a file
+// of its name that is no library, found first) leaves the Sign On window
+// working and says why in one error line; the program goes on without it.
+TEST_F(Program, ALibraryThatCannotBeLoadedIsAnErrorLineNotACrash) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (scripts/run-tests.sh gives one)";
+    ASSERT_TRUE(test_support::use_secret_service(test_support::SecretService::Unlocked));
+    const DisplayLock display;
+    Service service;
+    struct Case {
+        const char* library;
+        bool signs_on;      // without it
+        const char* error;  // the line that says why
+    };
+    const Case cases[] = {
+        {"libcurl.so.4", false, "WARN failure! Transport(\"no HTTP client: cannot load libcurl.so.4: "},
+        {"libsecret-1.so.0", true, "ERROR no keychain: cannot load libsecret-1.so.0: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.library);
+        const auto lib = dir / "lib";
+        fs::create_directories(lib);
+        std::ofstream(lib / c.library) << "not a library\n";
+        auto env = service.env();
+        env["LD_LIBRARY_PATH"] = lib.string();
+        const auto sign_ons = service.sign_ons();
+        auto quev = start({}, env);
+        program = quev->pid();
+        const auto sign_on = one_window("Sign On");
+        ASSERT_TRUE(sign_on) << quev->err();
+        type(*sign_on, "alice.test");
+        xdotool({"key", "Tab"});
+        xdotool({"type", "--delay", "20", "app-pass-1234"});
+        xdotool({"key", "Return"});
+        ASSERT_TRUE(eventually([&] { return quev->err().find(c.error) != std::string::npos; })) << quev->err();
+        if (c.signs_on) {
+            EXPECT_TRUE(one_window("Buddy List")) << quev->err();
+            EXPECT_EQ(service.sign_ons(), sign_ons + 1);
+        } else {
+            EXPECT_EQ(windows("Sign On"), std::vector<std::string>{*sign_on});
+            EXPECT_EQ(service.sign_ons(), sign_ons);
+        }
+        EXPECT_TRUE(quev->running()) << quev->err();
+        quev->terminate();
+        fs::remove_all(lib);
+        fs::remove_all(dir / "config" / "quevdesk");
+    }
+}
+
 // An X server that resets when its last client leaves (Xvfb's default) refuses
 // the next client for a moment. The program, alone on such a server, starts
 // again and again (each time after the server's reset) and opens its window

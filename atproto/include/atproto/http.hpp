@@ -48,7 +48,9 @@ struct Timeouts {
 class Client {
 public:
     // A client with its transport thread running; an error of kind Transport
-    // when libcurl or the thread cannot be had.
+    // when the thread cannot be had. libcurl is loaded with the first request:
+    // when it cannot be, that request and every later one fail with an error
+    // of kind Transport that says why ("no HTTP client: cannot load ...").
     static Result<std::unique_ptr<Client>> create(Timeouts timeouts = {});
     ~Client();  // ends every transfer still running with a transport error
     Client(const Client&) = delete;

@@ -1,5 +1,8 @@
 #include <quev_core/desktop/keychain.hpp>
 
+#include <dynlib/library.hpp>
+#include <logging/log.hpp>
+
 #include <libsecret/secret.h>
 
 #include <memory>
@@ -7,6 +10,80 @@
 namespace quev_core::desktop {
 
 namespace {
+
+constexpr std::string_view log_target = "quev_core::desktop::keychain";
+
+// libsecret and the GLib it runs on, loaded by the first keychain call
+// (dynlib::Library): the program starts without them, and most runs never
+// touch the keychain. Named as the functions are, less the library's prefix.
+struct Secret {
+    decltype(&::secret_password_store) password_store = nullptr;
+    decltype(&::secret_password_store_finish) password_store_finish = nullptr;
+    decltype(&::secret_password_lookup) password_lookup = nullptr;
+    decltype(&::secret_password_lookup_finish) password_lookup_finish = nullptr;
+    decltype(&::secret_password_clear) password_clear = nullptr;
+    decltype(&::secret_password_clear_finish) password_clear_finish = nullptr;
+    decltype(&::secret_password_free) password_free = nullptr;
+    decltype(&::g_main_context_new) main_context_new = nullptr;
+    decltype(&::g_main_context_push_thread_default) main_context_push_thread_default = nullptr;
+    decltype(&::g_main_context_pop_thread_default) main_context_pop_thread_default = nullptr;
+    decltype(&::g_main_context_iteration) main_context_iteration = nullptr;
+    decltype(&::g_main_context_unref) main_context_unref = nullptr;
+    decltype(&::g_cancellable_new) cancellable_new = nullptr;
+    decltype(&::g_cancellable_cancel) cancellable_cancel = nullptr;
+    decltype(&::g_cancellable_is_cancelled) cancellable_is_cancelled = nullptr;
+    decltype(&::g_timeout_source_new) timeout_source_new = nullptr;
+    decltype(&::g_source_set_callback) source_set_callback = nullptr;
+    decltype(&::g_source_attach) source_attach = nullptr;
+    decltype(&::g_source_destroy) source_destroy = nullptr;
+    decltype(&::g_source_unref) source_unref = nullptr;
+    decltype(&::g_object_ref) object_ref = nullptr;
+    decltype(&::g_object_unref) object_unref = nullptr;
+    decltype(&::g_error_free) error_free = nullptr;
+};
+
+std::expected<Secret, std::string> load_secret() {
+    auto library = dynlib::Library::open("libsecret-1.so.0");
+    if (!library) return std::unexpected(std::move(library.error()));
+    Secret s;
+    library->bind(s.password_store, "secret_password_store")
+        .bind(s.password_store_finish, "secret_password_store_finish")
+        .bind(s.password_lookup, "secret_password_lookup")
+        .bind(s.password_lookup_finish, "secret_password_lookup_finish")
+        .bind(s.password_clear, "secret_password_clear")
+        .bind(s.password_clear_finish, "secret_password_clear_finish")
+        .bind(s.password_free, "secret_password_free")
+        .bind(s.main_context_new, "g_main_context_new")
+        .bind(s.main_context_push_thread_default, "g_main_context_push_thread_default")
+        .bind(s.main_context_pop_thread_default, "g_main_context_pop_thread_default")
+        .bind(s.main_context_iteration, "g_main_context_iteration")
+        .bind(s.main_context_unref, "g_main_context_unref")
+        .bind(s.cancellable_new, "g_cancellable_new")
+        .bind(s.cancellable_cancel, "g_cancellable_cancel")
+        .bind(s.cancellable_is_cancelled, "g_cancellable_is_cancelled")
+        .bind(s.timeout_source_new, "g_timeout_source_new")
+        .bind(s.source_set_callback, "g_source_set_callback")
+        .bind(s.source_attach, "g_source_attach")
+        .bind(s.source_destroy, "g_source_destroy")
+        .bind(s.source_unref, "g_source_unref")
+        .bind(s.object_ref, "g_object_ref")
+        .bind(s.object_unref, "g_object_unref")
+        .bind(s.error_free, "g_error_free");
+    if (!library->error().empty()) return std::unexpected(library->error());
+    return s;
+}
+
+// Loaded on the first call, from any thread; the same answer ever after. A
+// library that cannot be loaded is said once in the log.
+std::expected<const Secret*, std::string> secret() {
+    static const std::expected<Secret, std::string> loaded = [] {
+        auto s = load_secret();
+        if (!s) logging::error(log_target, "no keychain: {}", s.error());
+        return s;
+    }();
+    if (!loaded) return std::unexpected("no keychain: " + loaded.error());
+    return &*loaded;
+}
 
 const SecretSchema* schema() {
     static const SecretSchema s = {
@@ -23,44 +100,54 @@ const SecretSchema* schema() {
 
 // One asynchronous libsecret call on a main context of its own, cancelled
 // when `timeout` passes: no prompt, missing service or slow bus can hold the
-// caller longer. `start(cancellable, callback, data)` begins the call;
-// `finish(result, error)` collects it.
+// caller longer. `start(secret, cancellable, callback, data)` begins the
+// call; `finish(secret, result, error)` collects it.
 template <class Result, class Start, class Finish>
 std::expected<Result, std::string> bounded(std::chrono::milliseconds timeout, Start start, Finish finish) {
+    const auto loaded = secret();
+    if (!loaded) return std::unexpected(loaded.error());
+    const Secret& s = **loaded;
     struct Call {
+        const Secret* s = nullptr;
         GAsyncResult* result = nullptr;
-    } call;
-    GMainContext* context = g_main_context_new();
-    g_main_context_push_thread_default(context);
-    GCancellable* cancellable = g_cancellable_new();
-    start(cancellable, +[](GObject*, GAsyncResult* result, gpointer data) {
-        static_cast<Call*>(data)->result = G_ASYNC_RESULT(g_object_ref(result));
+    } call{&s};
+    GMainContext* context = s.main_context_new();
+    s.main_context_push_thread_default(context);
+    GCancellable* cancellable = s.cancellable_new();
+    start(s, cancellable, +[](GObject*, GAsyncResult* result, gpointer data) {
+        auto& c = *static_cast<Call*>(data);
+        c.result = static_cast<GAsyncResult*>(c.s->object_ref(result));
     }, &call);
-    GSource* timer = g_timeout_source_new(static_cast<guint>(timeout.count()));
-    g_source_set_callback(
-        timer, +[](gpointer c) -> gboolean {
-            g_cancellable_cancel(G_CANCELLABLE(c));
+    struct Timer {
+        const Secret* s = nullptr;
+        GCancellable* cancellable = nullptr;
+    } timer_data{&s, cancellable};
+    GSource* timer = s.timeout_source_new(static_cast<guint>(timeout.count()));
+    s.source_set_callback(
+        timer, +[](gpointer data) -> gboolean {
+            const auto& t = *static_cast<Timer*>(data);
+            t.s->cancellable_cancel(t.cancellable);
             return G_SOURCE_REMOVE;
         },
-        cancellable, nullptr);
-    g_source_attach(timer, context);
-    while (call.result == nullptr) g_main_context_iteration(context, TRUE);
-    g_source_destroy(timer);
-    g_source_unref(timer);
+        &timer_data, nullptr);
+    s.source_attach(timer, context);
+    while (call.result == nullptr) s.main_context_iteration(context, TRUE);
+    s.source_destroy(timer);
+    s.source_unref(timer);
 
     GError* error = nullptr;
-    Result value = finish(call.result, &error);
-    g_object_unref(call.result);
-    const bool timed_out = g_cancellable_is_cancelled(cancellable);
-    g_object_unref(cancellable);
+    Result value = finish(s, call.result, &error);
+    s.object_unref(call.result);
+    const bool timed_out = s.cancellable_is_cancelled(cancellable);
+    s.object_unref(cancellable);
     // Let what the call left behind (closing replies, idle callbacks) run out.
-    while (g_main_context_iteration(context, FALSE)) {
+    while (s.main_context_iteration(context, FALSE)) {
     }
-    g_main_context_pop_thread_default(context);
-    g_main_context_unref(context);
+    s.main_context_pop_thread_default(context);
+    s.main_context_unref(context);
     if (error != nullptr) {
         std::string message = timed_out ? "the keychain did not answer in time" : error->message;
-        g_error_free(error);
+        s.error_free(error);
         return std::unexpected(std::move(message));
     }
     return value;
@@ -77,12 +164,12 @@ std::expected<void, std::string> Keychain::set_password(std::string_view account
     const std::string label = service_ + ": " + account_text;
     auto stored = bounded<gboolean>(
         timeout_,
-        [&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
-            secret_password_store(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret_text.c_str(),
+        [&](const Secret& s, GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
+            s.password_store(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret_text.c_str(),
                                   cancellable, callback, data, "service", service_.c_str(), "account",
                                   account_text.c_str(), nullptr);
         },
-        [](GAsyncResult* result, GError** error) { return secret_password_store_finish(result, error); });
+        [](const Secret& s, GAsyncResult* result, GError** error) { return s.password_store_finish(result, error); });
     if (!stored) return std::unexpected(stored.error());
     if (!*stored) return std::unexpected(std::string("the keychain refused the item"));
     return {};
@@ -92,15 +179,15 @@ std::expected<std::optional<std::string>, std::string> Keychain::password(std::s
     const std::string account_text(account);
     auto found = bounded<gchar*>(
         timeout_,
-        [&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
-            secret_password_lookup(schema(), cancellable, callback, data, "service", service_.c_str(), "account",
+        [&](const Secret& s, GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
+            s.password_lookup(schema(), cancellable, callback, data, "service", service_.c_str(), "account",
                                    account_text.c_str(), nullptr);
         },
-        [](GAsyncResult* result, GError** error) { return secret_password_lookup_finish(result, error); });
+        [](const Secret& s, GAsyncResult* result, GError** error) { return s.password_lookup_finish(result, error); });
     if (!found) return std::unexpected(found.error());
     if (*found == nullptr) return std::optional<std::string>();
     std::optional<std::string> value(*found);
-    secret_password_free(*found);
+    (*secret())->password_free(*found);
     return value;
 }
 
@@ -108,11 +195,11 @@ std::expected<void, std::string> Keychain::delete_password(std::string_view acco
     const std::string account_text(account);
     auto cleared = bounded<gboolean>(
         timeout_,
-        [&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
-            secret_password_clear(schema(), cancellable, callback, data, "service", service_.c_str(), "account",
+        [&](const Secret& s, GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
+            s.password_clear(schema(), cancellable, callback, data, "service", service_.c_str(), "account",
                                   account_text.c_str(), nullptr);
         },
-        [](GAsyncResult* result, GError** error) { return secret_password_clear_finish(result, error); });
+        [](const Secret& s, GAsyncResult* result, GError** error) { return s.password_clear_finish(result, error); });
     if (!cleared) return std::unexpected(cleared.error());
     return {};
 }

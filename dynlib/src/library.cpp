@@ -1,0 +1,32 @@
+#include <dynlib/library.hpp>
+
+#include <dlfcn.h>
+
+namespace dynlib {
+
+namespace {
+
+std::string last_error() {
+    const char* text = ::dlerror();
+    return text ? text : "unknown error";
+}
+
+}  // namespace
+
+std::expected<Library, std::string> Library::open(const char* soname) {
+    // Local: the library's symbols are reached through bind only, never
+    // preempt another's, and come from nothing else that is loaded later.
+    void* handle = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return std::unexpected("cannot load " + std::string(soname) + ": " + last_error());
+    return Library(handle, soname);
+}
+
+void* Library::address(const char* symbol) {
+    if (!error_.empty()) return nullptr;
+    ::dlerror();
+    void* found = ::dlsym(handle_, symbol);
+    if (found == nullptr) error_ = "cannot load " + soname_ + ": " + last_error();
+    return found;
+}
+
+}  // namespace dynlib
