@@ -4,9 +4,10 @@
 Runs the client (to its Sign On window) and the anchor (a minimal Qt program
 that loads one face from bytes and shows one frameless window) alternately,
 each timed by quev_map_timer from exec to its window mapped, with its
-resident memory read once the window has settled. Prints each run, then the
-medians and the ratios against the goals: time at most 1.5x, memory at most
-1.25x the anchor's.
+resident memory read once the window has settled and the shared libraries it
+has mapped then and at the map. Prints each run, then the medians and the
+ratios against the goals: time at most 1.5x, memory at most 1.25x the
+anchor's.
 
     bench/startup.py [BUILD_DIR] [--rounds N] [--settle-ms MS]
 """
@@ -52,10 +53,10 @@ def start_dbus(env):
 def timed(timer, settle_ms, argv, env):
     out = subprocess.run([str(timer), str(settle_ms), *map(str, argv)], env=env, capture_output=True, text=True,
                          timeout=120)
-    m = re.search(r"map_ms=([\d.]+) cpu_ms=([\d.]+) rss_kb=(\d+)", out.stdout)
+    m = re.search(r"map_ms=([\d.]+) cpu_ms=([\d.]+) rss_kb=(\d+) libs=(\d+) libs_mapped=(\d+)", out.stdout)
     if out.returncode != 0 or not m:
         raise SystemExit(f"{argv[0]} failed: {out.stderr.strip()}")
-    return float(m.group(1)), float(m.group(2)), int(m.group(3))
+    return float(m.group(1)), float(m.group(2)), int(m.group(3)), int(m.group(4)), int(m.group(5))
 
 
 def measure(build_dir, rounds, settle_ms, echo=print):
@@ -86,10 +87,10 @@ def measure(build_dir, rounds, settle_ms, echo=print):
         for i in range(rounds):
             order = ("quev", "anchor") if i % 2 == 0 else ("anchor", "quev")
             for name in order:
-                ms, cpu, kb = timed(timer, settle_ms, programs[name], env)
+                ms, cpu, kb, libs, libs_mapped = timed(timer, settle_ms, programs[name], env)
                 runs[name].append((ms, cpu, kb))
                 echo(f"  {name:6} round {i + 1}: {ms:7.1f} ms to the window ({cpu:6.1f} ms of CPU), "
-                     f"{kb / 1024:6.1f} MB resident")
+                     f"{kb / 1024:6.1f} MB resident, {libs_mapped} shared libraries mapped then, {libs} settled")
     finally:
         bus.terminate()
         xvfb.terminate()

@@ -4,9 +4,11 @@
 //
 //   quev_map_timer SETTLE_MS PROGRAM [ARGS...]
 //
-// Prints one line: "map_ms=<float> cpu_ms=<float> rss_kb=<int>", cpu_ms
-// being the CPU time all the program's threads had used when the window was
-// mapped (steadier than the wall time on a loaded machine). Exits 1 when the
+// Prints one line: "map_ms=<float> cpu_ms=<float> rss_kb=<int> libs=<int>
+// libs_mapped=<int>", cpu_ms being the CPU time all the program's threads had
+// used when the window was mapped (steadier than the wall time on a loaded
+// machine), libs the shared libraries it had mapped when settled and
+// libs_mapped those it had when the window was mapped. Exits 1 when the
 // program maps no window within 60 seconds or ends first.
 
 #include <xcb/xcb.h>
@@ -22,6 +24,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -36,6 +39,20 @@ long resident_kb(pid_t pid) {
         if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
     }
     return -1;
+}
+
+// How many shared libraries `pid` has mapped (files named "*.so" or "*.so.*").
+long libraries(pid_t pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::set<std::string> files;
+    for (std::string line; std::getline(maps, line);) {
+        const auto slash = line.find('/');
+        if (slash == std::string::npos) continue;
+        const std::string file = line.substr(slash);
+        const auto name = file.substr(file.rfind('/') + 1);
+        if (name.ends_with(".so") || name.find(".so.") != std::string::npos) files.insert(file);
+    }
+    return static_cast<long>(files.size());
 }
 
 // User and system time of every thread of `pid` so far, in milliseconds.
@@ -100,10 +117,13 @@ int main(int argc, char** argv) {
             if (!mapped) continue;
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             const double cpu = cpu_ms(pid);
+            const long libs_mapped = libraries(pid);
             std::this_thread::sleep_for(std::chrono::milliseconds(settle_ms));
             const long rss = resident_kb(pid);
+            const long libs = libraries(pid);
             end(pid);
-            std::printf("map_ms=%.1f cpu_ms=%.1f rss_kb=%ld\n", ms, cpu, rss);
+            std::printf("map_ms=%.1f cpu_ms=%.1f rss_kb=%ld libs=%ld libs_mapped=%ld\n", ms, cpu, rss, libs,
+                        libs_mapped);
             xcb_disconnect(x);
             return 0;
         }
