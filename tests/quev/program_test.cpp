@@ -7,6 +7,8 @@
 
 #include <fmt/ranges.h>
 
+#include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 
 namespace {
@@ -141,9 +143,10 @@ TEST_F(Program, ClosingTheSignOnWindowEndsTheProgramWithStatusZero) {
 }
 
 // libcurl (for the service) and libsecret (for the keychain) are loaded when
-// they are first needed, not at start. One that cannot be loaded (here a file
-// of its name that is no library, found first) leaves the Sign On window
-// working and says why in one error line; the program goes on without it.
+// they are first needed, not at start. One that cannot be loaded (a file of
+// its name found first that is no library, or another library that lacks its
+// functions) leaves the Sign On window working and says why in an error line;
+// the program goes on without it.
 TEST_F(Program, ALibraryThatCannotBeLoadedIsAnErrorLineNotACrash) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (scripts/run-tests.sh gives one)";
     ASSERT_TRUE(test_support::use_secret_service(test_support::SecretService::Unlocked));
@@ -151,20 +154,29 @@ TEST_F(Program, ALibraryThatCannotBeLoadedIsAnErrorLineNotACrash) {
     Service service;
     struct Case {
         const char* library;
-        bool signs_on;      // without it
-        const char* error;  // the line that says why
+        const char* stand_in;  // a library found in its place; none: a file that is no library
+        bool signs_on;         // without it
+        const char* error;     // the line that says why
     };
     const Case cases[] = {
-        {"libcurl.so.4", false, "WARN failure! Transport(\"no HTTP client: cannot load libcurl.so.4: "},
-        {"libsecret-1.so.0", true, "ERROR no keychain: cannot load libsecret-1.so.0: "},
+        {"libcurl.so.4", nullptr, false, "WARN failure! Transport(\"no HTTP client: cannot load libcurl.so.4: "},
+        {"libcurl.so.4", "libz.so.1", false, "undefined symbol: curl_global_init\")"},
+        {"libsecret-1.so.0", nullptr, true, "ERROR no keychain: cannot load libsecret-1.so.0: "},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.library);
+        SCOPED_TRACE(fmt::format("{} as {}", c.stand_in ? c.stand_in : "no library", c.library));
         const auto lib = dir / "lib";
         fs::create_directories(lib);
-        std::ofstream(lib / c.library) << "not a library\n";
-        auto env = service.env();
-        env["LD_LIBRARY_PATH"] = lib.string();
+        if (c.stand_in) {
+            void* real = ::dlopen(c.stand_in, RTLD_NOW | RTLD_NOLOAD);
+            ASSERT_NE(real, nullptr) << c.stand_in;
+            ::link_map* map = nullptr;
+            ASSERT_EQ(::dlinfo(real, RTLD_DI_LINKMAP, &map), 0);
+            fs::create_symlink(map->l_name, lib / c.library);
+            ::dlclose(real);
+        } else {
+            std::ofstream(lib / c.library) << "not a library\n";
+        }
         const auto sign_ons = service.sign_ons();
         auto quev = start({}, env);
         program = quev->pid();

@@ -165,9 +165,8 @@ std::expected<void, std::string> Keychain::set_password(std::string_view account
     auto stored = bounded<gboolean>(
         timeout_,
         [&](const Secret& s, GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
-            s.password_store(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret_text.c_str(),
-                                  cancellable, callback, data, "service", service_.c_str(), "account",
-                                  account_text.c_str(), nullptr);
+            s.password_store(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret_text.c_str(), cancellable,
+                             callback, data, "service", service_.c_str(), "account", account_text.c_str(), nullptr);
         },
         [](const Secret& s, GAsyncResult* result, GError** error) { return s.password_store_finish(result, error); });
     if (!stored) return std::unexpected(stored.error());
@@ -181,7 +180,7 @@ std::expected<std::optional<std::string>, std::string> Keychain::password(std::s
         timeout_,
         [&](const Secret& s, GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
             s.password_lookup(schema(), cancellable, callback, data, "service", service_.c_str(), "account",
-                                   account_text.c_str(), nullptr);
+                              account_text.c_str(), nullptr);
         },
         [](const Secret& s, GAsyncResult* result, GError** error) { return s.password_lookup_finish(result, error); });
     if (!found) return std::unexpected(found.error());
@@ -197,7 +196,7 @@ std::expected<void, std::string> Keychain::delete_password(std::string_view acco
         timeout_,
         [&](const Secret& s, GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
             s.password_clear(schema(), cancellable, callback, data, "service", service_.c_str(), "account",
-                                  account_text.c_str(), nullptr);
+                             account_text.c_str(), nullptr);
         },
         [](const Secret& s, GAsyncResult* result, GError** error) { return s.password_clear_finish(result, error); });
     if (!cleared) return std::unexpected(cleared.error());
