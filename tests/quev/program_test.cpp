@@ -156,12 +156,14 @@ TEST_F(Program, ALibraryThatCannotBeLoadedIsAnErrorLineNotACrash) {
         const char* library;
         const char* stand_in;  // a library found in its place; none: a file that is no library
         bool signs_on;         // without it
-        const char* error;     // the line that says why
+        const char* line;      // the start of the line that says why
+        const char* why;       // and the loader's reason in it
     };
     const Case cases[] = {
-        {"libcurl.so.4", nullptr, false, "WARN failure! Transport(\"no HTTP client: cannot load libcurl.so.4: "},
-        {"libcurl.so.4", "libz.so.1", false, "undefined symbol: curl_global_init\")"},
-        {"libsecret-1.so.0", nullptr, true, "ERROR no keychain: cannot load libsecret-1.so.0: "},
+        {"libcurl.so.4", nullptr, false, "WARN failure! \"no HTTP client: cannot load libcurl.so.4: ", "file too short"},
+        {"libcurl.so.4", "libz.so.1", false, "WARN failure! \"no HTTP client: cannot load libcurl.so.4: ",
+         "undefined symbol: curl_global_init"},
+        {"libsecret-1.so.0", nullptr, true, "ERROR no keychain: cannot load libsecret-1.so.0: ", "file too short"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(fmt::format("{} as {}", c.stand_in ? c.stand_in : "no library", c.library));
@@ -177,6 +179,8 @@ TEST_F(Program, ALibraryThatCannotBeLoadedIsAnErrorLineNotACrash) {
         } else {
             std::ofstream(lib / c.library) << "not a library\n";
         }
+        auto env = service.env();
+        env["LD_LIBRARY_PATH"] = lib.string();
         const auto sign_ons = service.sign_ons();
         auto quev = start({}, env);
         program = quev->pid();
@@ -186,7 +190,11 @@ TEST_F(Program, ALibraryThatCannotBeLoadedIsAnErrorLineNotACrash) {
         xdotool({"key", "Tab"});
         xdotool({"type", "--delay", "20", "app-pass-1234"});
         xdotool({"key", "Return"});
-        ASSERT_TRUE(eventually([&] { return quev->err().find(c.error) != std::string::npos; })) << quev->err();
+        ASSERT_TRUE(eventually([&] {
+            return std::ranges::any_of(lines(quev->err()), [&](const std::string& line) {
+                return line.find(c.line) != std::string::npos && line.find(c.why) != std::string::npos;
+            });
+        })) << quev->err();
         if (c.signs_on) {
             EXPECT_TRUE(one_window("Buddy List")) << quev->err();
             EXPECT_EQ(service.sign_ons(), sign_ons + 1);
