@@ -160,7 +160,8 @@ TEST_F(Program, ALibraryThatCannotBeLoadedIsAnErrorLineNotACrash) {
         const char* why;       // and the loader's reason in it
     };
     const Case cases[] = {
-        {"libcurl.so.4", nullptr, false, "WARN failure! \"no HTTP client: cannot load libcurl.so.4: ", "file too short"},
+        {"libcurl.so.4", nullptr, false, "WARN failure! \"no HTTP client: cannot load libcurl.so.4: ",
+         "file too short"},
         {"libcurl.so.4", "libz.so.1", false, "WARN failure! \"no HTTP client: cannot load libcurl.so.4: ",
          "undefined symbol: curl_global_init"},
         {"libsecret-1.so.0", nullptr, true, "ERROR no keychain: cannot load libsecret-1.so.0: ", "file too short"},
