@@ -14,8 +14,8 @@ std::string last_error() {
 }  // namespace
 
 std::expected<Library, std::string> Library::open(const char* soname) {
-    // Local: the library's symbols are reached through bind only, never
-    // preempt another's, and come from nothing else that is loaded later.
+    // Local: its symbols are reached through bind only and never preempt
+    // those of a library loaded after it.
     void* handle = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) return std::unexpected("cannot load " + std::string(soname) + ": " + last_error());
     return Library(handle, soname);

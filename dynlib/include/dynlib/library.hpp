@@ -10,6 +10,7 @@
 
 #include <expected>
 #include <string>
+#include <utility>
 
 namespace dynlib {
 
