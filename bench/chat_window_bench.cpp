@@ -90,19 +90,12 @@ std::unique_ptr<Runtime> open_chat_window() {
         {300, 300});
 }
 
-// Files posts 1..rows the way the window files one (number, insert, display
-// list), with one display-list rebuild at the end instead of one per post:
-// the window's own path rebuilds it per post, which takes minutes at 100,000.
+// Files posts 1..rows through the window's update, as they arrive: each
+// is numbered, filed and threaded where it belongs. No frame is drawn.
 void fill(Runtime& rt, long rows) {
-    auto& log = const_cast<quev_core::chat::Log&>(rt.state().window->log());  // the window is not const
-    for (long n = 1; n <= rows; ++n) {
-        auto row = quev_core::chat::ChatRow::from(post(n));
-        row.row_id = log.next_row_id(row.id);
-        row.account = log.account();
-        log.insert(std::move(row));
-    }
-    log.update_rows();
-    rt.deliver(arrived(rows + 1));  // through the window: snaps to the bottom, draws the first frame
+    auto& window = *rt.state().window;
+    for (long n = 1; n <= rows; ++n) (void)window.update(arrived(n));
+    rt.deliver(arrived(rows + 1));  // through the runtime: snaps to the bottom, draws the first frame
     rt.deliver(arrived(rows + 2));  // and a warm one
 }
 

@@ -131,10 +131,10 @@ Task App::restricted_alert() {
 Task App::update_children(const Message& message) {
     if (const auto* c = std::get_if<am::Client>(&message.variant())) {
         if (const auto* added = std::get_if<bm::BuddyAdded>(&*c->message)) {
-            buddies_->buddies.insert(added->buddy.user.id);
+            if (buddies_->buddies.insert(added->buddy.user.id).second) ++buddies_->revision;
             if (added->buddy.mutual) buddies_->mutuals.insert(added->buddy.user.id);
         } else if (const auto* blocked = std::get_if<bm::UserBlocked>(&*c->message)) {
-            buddies_->buddies.erase(blocked->did);
+            if (buddies_->buddies.erase(blocked->did) > 0) ++buddies_->revision;
         }
     }
     std::vector<Task> tasks;
@@ -200,7 +200,11 @@ Task App::on_client(Message message) {
     }
     if (auto* success = std::get_if<bm::SignOnSuccess>(&result)) {
         // A different account starts from an empty buddy state.
-        if (account_id_ != success->account_id) *buddies_ = SharedBuddies{};
+        if (account_id_ != success->account_id) {
+            const auto revision = buddies_->revision;
+            *buddies_ = SharedBuddies{};
+            buddies_->revision = revision + 1;
+        }
         account_id_ = success->account_id;
         Task open =
             open_window_adv(std::make_unique<buddy_list::Window>(classic_2000(), "Buddy List", success->account_id),

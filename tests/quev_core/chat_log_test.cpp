@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <map>
+#include <random>
 
 namespace quev_core::chat {
 namespace {
@@ -86,6 +89,113 @@ TEST(ChatLog, ThreadsRepliesUnderThePostsTheyAnswer) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(threads(c.posts), c.entries) << c.name;
+    }
+}
+
+// Two logs given the same steps: one brings its display list up to date
+// entry by entry, the other rebuilds it whole each time.
+struct TwoWays {
+    SharedBuddiesCell buddies = followed();
+    Log updated{ChatKind::list("L"), std::string(me), buddies};
+    Log rebuilt{ChatKind::list("L"), std::string(me), buddies};
+
+    void file(const PostSeed& seed) {
+        for (Log* log : {&updated, &rebuilt}) {
+            ChatRow row = ChatRow::from(post("L", seed));
+            if (log->find(row.id)) return;  // as the window files a post: once
+            row.row_id = log->next_row_id(row.id);
+            row.account = std::string(me);
+            log->insert(std::move(row));
+        }
+    }
+    void both(const std::function<void(Log&)>& step) {
+        step(updated);
+        step(rebuilt);
+    }
+    void bring_up_to_date() {
+        updated.update_rows();
+        rebuilt.rebuild_rows();
+    }
+
+    using Line = std::pair<std::uint64_t, std::uint64_t>;
+    static std::vector<Line> lines(const Log& log) {
+        std::vector<Line> out;
+        for (const auto& key : log.lines().flat()) out.emplace_back(key.id, key.revision);
+        return out;
+    }
+    void expect_same(const std::string& trail) const {
+        ASSERT_EQ(updated.display_rows(), rebuilt.display_rows()) << trail;
+        ASSERT_EQ(lines(updated), lines(rebuilt)) << trail;
+    }
+};
+
+TEST(ChatLog, UpdatingEntryByEntryGivesTheListARebuildGives) {
+    const std::vector<std::string> authors = {std::string(me), std::string(friend_did), std::string(stranger),
+                                              "did:plc:later"};
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        std::mt19937 random(seed);
+        const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+        const std::size_t pool = 10 + pick(60);  // posts there are to file, answer and quote
+        const auto uri = [&] { return fmt::format("at://p{}", pick(pool)); };
+        TwoWays logs;
+        std::string trail = fmt::format("seed {}:", seed);
+        for (int step = 0; step < 150; ++step) {
+            const std::size_t what = pick(100);
+            if (what < 70) {
+                // A post, often answering another (filed or not yet, itself,
+                // the same one twice); the times collide often.
+                PostSeed post{uri(), authors[pick(authors.size())], "text", ""};
+                const std::string time = fmt::format("2024-05-01T10:{:02}:{:02}Z", pick(3), pick(20));
+                post.time = time;
+                switch (pick(5)) {
+                    case 0: post.parent = uri(); break;
+                    case 1: post.parent = uri(), post.root = uri(); break;
+                    case 2: post.parent = post.root = uri(); break;
+                    case 3: post.root = uri(); break;
+                    default: break;
+                }
+                trail += fmt::format(" file {} {} {} {}>{};", post.uri, post.author, time, post.parent.value_or("-"),
+                                     post.root.value_or("-"));
+                logs.file(post);
+                // Now and then several rows before the list is brought up to date.
+                if (pick(4) > 0) logs.bring_up_to_date();
+            } else if (what < 85) {
+                const RowId row{static_cast<std::uint32_t>(1 + pick(pool))};
+                const std::size_t how = pick(4);
+                trail += fmt::format(" {} {};", std::array{"hover", "unhover", "select", "deselect"}[how], row.value);
+                logs.both([&](Log& log) {
+                    if (how == 0) log.hover(row);
+                    if (how == 1) log.unhover(row);
+                    if (how == 2) log.select(row);
+                    if (how == 3) log.select(std::nullopt);
+                });
+            } else if (what < 90) {
+                const std::string& author = authors[pick(authors.size())];
+                const std::string name = fmt::format("name {}", pick(3));
+                trail += fmt::format(" name {} {};", author, name);
+                const std::vector<bluesky::User> members = {user(author, author + ".test", name)};
+                logs.both([&](Log& log) { log.fill_member_names(members); });
+            } else if (what < 95) {
+                const std::string later = authors.back();
+                const bool follow = !logs.buddies->buddies.contains(later);
+                trail += follow ? " follow;" : " unfollow;";
+                if (follow) {
+                    logs.buddies->buddies.insert(later);
+                } else {
+                    logs.buddies->buddies.erase(later);
+                }
+                ++logs.buddies->revision;
+            } else {
+                const std::string& author = authors[1 + pick(authors.size() - 1)];
+                trail += fmt::format(" block {};", author);
+                logs.both([&](Log& log) { log.remove_author(author); });
+            }
+            logs.expect_same(trail);
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+        logs.bring_up_to_date();
+        logs.expect_same(trail);
+        if (::testing::Test::HasFatalFailure()) return;
     }
 }
 

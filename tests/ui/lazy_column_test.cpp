@@ -20,8 +20,17 @@ using ui::lazy::RowKey;
 
 struct Pressed {
     int row = 0;
+    bool operator==(const Pressed&) const = default;
 };
-using Msg = std::variant<Pressed>;
+struct Entered {
+    int row = 0;
+    bool operator==(const Entered&) const = default;
+};
+struct Left {
+    int row = 0;
+    bool operator==(const Left&) const = default;
+};
+using Msg = std::variant<Pressed, Entered, Left>;
 
 // A 100 x 100 window scrolling through rows labelled "row n", each of its
 // own height and pressable, as a lazy column or as a plain column.
@@ -29,7 +38,9 @@ struct Rows {
     std::vector<float> heights;
     std::vector<std::uint64_t> ids;        // the row's identity; its index by default
     std::vector<std::uint64_t> revisions;  // bumped when a row's height changes
+    std::optional<ui::lazy::Keys> keys;    // the lazy column's keys, when not made from `ids` and `revisions`
     bool lazy = true;
+    bool hover_messages = false;  // rows tell when the pointer enters and leaves them
     int builds = 0;  // rows built by the lazy column, measured or shown
 
     explicit Rows(std::size_t n, float height = 30) : heights(n, height), revisions(n) {
@@ -38,7 +49,9 @@ struct Rows {
 
     ui::Element<Msg> row(std::size_t i) const {
         const int n = static_cast<int>(ids[i]);
-        return ui::MouseArea<Msg>(ui::Text<Msg>("row " + std::to_string(n)).height(heights[i])).on_press(Pressed{n});
+        auto area = ui::MouseArea<Msg>(ui::Text<Msg>("row " + std::to_string(n)).height(heights[i])).on_press(Pressed{n});
+        if (!hover_messages) return area;
+        return std::move(area).on_enter(Entered{n}).on_exit(Left{n});
     }
 
     ui::Element<Msg> view() {
@@ -48,9 +61,9 @@ struct Rows {
                 for (std::size_t i = 0; i < heights.size(); ++i) column.add(row(i));
                 return std::move(column).width(Length::fill());
             }
-            std::vector<RowKey> keys;
-            for (std::size_t i = 0; i < heights.size(); ++i) keys.push_back({ids[i], revisions[i]});
-            return ui::LazyColumn<Msg>(std::move(keys),
+            std::vector<RowKey> made;
+            for (std::size_t i = 0; i < heights.size(); ++i) made.push_back({ids[i], revisions[i]});
+            return ui::LazyColumn<Msg>(keys.value_or(ui::lazy::Keys(made)),
                                        [this](const RowKey& key) {
                                            ++builds;
                                            for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -189,6 +202,65 @@ TEST(LazyColumn, RemeasuresOnlyRowsWhoseKeyChanged) {
     // A new width measures every row again.
     w.h.resize({120, 100});
     EXPECT_EQ(w.state().measurements, measured + 3 + 102);
+}
+
+TEST(LazyColumn, ComparesKeysOnlyInChunksItHasNotSeen) {
+    // Ten chunks of 100 rows; each case replaces the fifth.
+    std::vector<ui::lazy::Keys::Chunk> chunks;
+    for (std::uint64_t c = 0; c < 10; ++c) {
+        auto keys = std::make_shared<std::vector<RowKey>>();
+        for (std::uint64_t i = 0; i < 100; ++i) keys->push_back({c * 100 + i, 0});
+        chunks.push_back(std::move(keys));
+    }
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<RowKey>&)> change;
+        std::size_t measured;  // rows measured again
+        float height;          // of the content after
+    };
+    const std::vector<Case> cases = {
+        {"the same keys in a new chunk", [](std::vector<RowKey>&) {}, 0, 30000},
+        {"a row's revision", [](std::vector<RowKey>& k) { k[50].revision = 1; }, 1, 30000},
+        {"a row added", [](std::vector<RowKey>& k) { k.push_back({5000, 0}); }, 1, 30030},
+        {"a row removed", [](std::vector<RowKey>& k) { k.erase(k.begin() + 3); }, 0, 29970},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rows rows(1000);
+        rows.keys = ui::lazy::Keys(chunks);
+        Window w(std::move(rows));
+        const auto measured = w.state().measurements;
+        auto changed = chunks;
+        auto fifth = *chunks[4];
+        c.change(fifth);
+        changed[4] = std::make_shared<const std::vector<RowKey>>(std::move(fifth));
+        w.rows.keys = ui::lazy::Keys(std::move(changed));
+        w.h.rebuild();
+        EXPECT_EQ(w.state().measurements, measured + c.measured);
+        EXPECT_EQ(w.content_height(), c.height);
+        w.to_bottom();
+        EXPECT_EQ(w.drawn(), labels(996, 999)) << "the rows after the chunk moved with it";
+    }
+}
+
+TEST(LazyColumn, ARowScrolledOutOfViewHearsThePointerLeave) {
+    Rows rows(100);
+    rows.hover_messages = true;
+    Window w(std::move(rows));
+    // Rows are as wide as their labels.
+    EXPECT_EQ(w.h.move_to({10, 50}), (std::vector<Msg>{Entered{1}}));
+    // The wheel takes row 1 out of the laid-out rows; the next event tells
+    // it that the pointer left, as a column's row would hear.
+    w.h.send(ui::mouse::WheelScrolled{ui::mouse::ScrollDelta::pixels(0, -95)});
+    EXPECT_EQ(w.drawn(), labels(3, 6));
+    const auto next = w.h.move_to({10, 51});
+    EXPECT_NE(std::ranges::find(next, Msg(Left{1})), next.end());
+    EXPECT_NE(std::ranges::find(next, Msg(Entered{4})), next.end());
+    // Told once: rows scrolled away since hear nothing more.
+    w.scroll_to(2000);
+    const auto later = w.h.move_to({10, 52});
+    EXPECT_EQ(std::ranges::count(later, Msg(Left{1})), 0);
+    EXPECT_EQ(std::ranges::count(later, Msg(Left{4})), 1);
 }
 
 TEST(LazyColumn, RowStateFollowsItsIdWhenRowsShift) {
