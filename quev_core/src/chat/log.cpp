@@ -296,9 +296,10 @@ void Log::restamp(RowId id) {
     }
 }
 
-ui::lazy::Keys Log::lines() const {
+ui::lazy::Keys Log::lines(ui::lazy::Keys::Chunk above) const {
     std::vector<ui::lazy::Keys::Chunk> chunks;
-    chunks.reserve(blocks_.size());
+    chunks.reserve(blocks_.size() + 1);
+    if (above) chunks.push_back(std::move(above));
     for (const auto& block : blocks_) chunks.push_back(block.lines);
     return ui::lazy::Keys(std::move(chunks));
 }

@@ -104,8 +104,9 @@ public:
     // threads, oldest at the top. Only the rows in view are built.
     Element view() const;
     // The threads' lines, one key per line, oldest at the top: the row's
-    // number and quoting level, and what of the row changes its look.
-    ui::lazy::Keys lines() const;
+    // number and quoting level, and what of the row changes its look. Below
+    // the lines of `above`, if any.
+    ui::lazy::Keys lines(ui::lazy::Keys::Chunk above = nullptr) const;
 
 private:
     // Where an entry stands: entries are worked out newest first, rows filed

@@ -114,12 +114,7 @@ Element Log::line(const ui::lazy::RowKey& key) const {
 Element Log::view() const {
     static const ui::lazy::Keys::Chunk load_more =
         std::make_shared<const std::vector<ui::lazy::RowKey>>(1, load_more_key);
-    ui::lazy::Keys keys = lines();
-    if (cursor_) {
-        auto chunks = keys.chunks();
-        chunks.insert(chunks.begin(), load_more);
-        keys = ui::lazy::Keys(std::move(chunks));
-    }
+    ui::lazy::Keys keys = lines(cursor_ ? load_more : nullptr);
     if (!handle_.log) handle_.log = std::make_shared<const Log*>(this);
     std::weak_ptr<const Log*> log = handle_.log;
     auto column = ui::LazyColumn<AppMessage>(std::move(keys), [log](const ui::lazy::RowKey& key) -> Element {
