@@ -1,44 +1,17 @@
 #include <atproto/lexicon/actor.hpp>
 
-#include "lexicon_read.hpp"
+#include "lexicon_fields.hpp"
 
 namespace atproto::lexicon::actor {
 
 using detail::Fields;
 namespace json = boost::json;
 
-namespace {
-
-Fields& basic_fields(Fields& fields, ProfileViewBasic& out) {
-    // Avatar, labels and creation time are not shown: an odd value there
-    // (a year 0000, say) does not cost the profile.
-    return fields.required("did", out.did)
-        .required("handle", out.handle)
-        .optional("displayName", out.display_name)
-        .lenient("avatar", out.avatar)
-        .optional("viewer", out.viewer)
-        .lenient("labels", out.labels)
-        .lenient("createdAt", out.created_at);
-}
-
-}  // namespace
-
-std::optional<Error> fill(const json::value& v, ViewerState& out) {
-    return Fields(v)
-        .lenient("muted", out.muted)
-        .lenient("blockedBy", out.blocked_by)
-        .lenient("blocking", out.blocking)
-        .optional("following", out.following)
-        .optional("followedBy", out.followed_by)
-        .done();
-}
+std::optional<Error> fill(const json::value& v, ViewerState& out) { return detail::fill_fields(v, out); }
 
 Result<ViewerState> ViewerState::from_json(const json::value& v) { return detail::from_fill<ViewerState>(v); }
 
-std::optional<Error> fill(const json::value& v, ProfileViewBasic& out) {
-    Fields fields(v);
-    return basic_fields(fields, out).done();
-}
+std::optional<Error> fill(const json::value& v, ProfileViewBasic& out) { return detail::fill_fields(v, out); }
 
 Result<ProfileViewBasic> ProfileViewBasic::from_json(const json::value& v) {
     return detail::from_fill<ProfileViewBasic>(v);
@@ -46,7 +19,7 @@ Result<ProfileViewBasic> ProfileViewBasic::from_json(const json::value& v) {
 
 std::optional<Error> fill(const json::value& v, ProfileView& out) {
     Fields fields(v);
-    return basic_fields(fields, out)
+    return detail::read_fields(fields, static_cast<ProfileViewBasic&>(out))
         .lenient("description", out.description)
         .lenient("indexedAt", out.indexed_at)
         .done();

@@ -1,11 +1,13 @@
 #include <atproto/lexicon/feed.hpp>
 
-#include "lexicon_read.hpp"
+#include "lexicon_fields.hpp"
+#include "lexicon_one_pass.hpp"
 
 namespace atproto::lexicon::feed {
 
 using detail::add_param;
 using detail::Fields;
+using detail::fill_fields;
 namespace json = boost::json;
 
 std::optional<Error> fill(const json::value& v, PostRecord::Reply& out) {
@@ -53,100 +55,47 @@ json::value LikeRecord::to_json() const {
     return out;
 }
 
-std::optional<Error> fill(const json::value& v, PostViewerState& out) {
-    return Fields(v)
-        .lenient("repost", out.repost)
-        .optional("like", out.like)
-        .lenient("threadMuted", out.thread_muted)
-        .lenient("replyDisabled", out.reply_disabled)
-        .lenient("embeddingDisabled", out.embedding_disabled)
-        .lenient("pinned", out.pinned)
-        .done();
-}
+std::optional<Error> fill(const json::value& v, PostViewerState& out) { return fill_fields(v, out); }
 
 Result<PostViewerState> PostViewerState::from_json(const json::value& v) { return detail::from_fill<PostViewerState>(v); }
 
-std::optional<Error> fill(const json::value& v, PostView& out) {
-    return Fields(v)
-        .required("uri", out.uri)
-        .required("cid", out.cid)
-        .required("author", out.author)
-        .required("record", out.record)
-        .optional("replyCount", out.reply_count)
-        .optional("repostCount", out.repost_count)
-        .optional("likeCount", out.like_count)
-        .optional("quoteCount", out.quote_count)
-        .required("indexedAt", out.indexed_at)
-        .optional("viewer", out.viewer)
-        .lenient("labels", out.labels)
-        .done();
-}
+std::optional<Error> fill(const json::value& v, PostView& out) { return fill_fields(v, out); }
 
 Result<PostView> PostView::from_json(const json::value& v) { return detail::from_fill<PostView>(v); }
 
-std::optional<Error> fill(const json::value& v, NotFoundPost& out) {
-    return Fields(v).required("uri", out.uri).required("notFound", out.not_found).done();
-}
+std::optional<Error> fill(const json::value& v, NotFoundPost& out) { return fill_fields(v, out); }
 
 Result<NotFoundPost> NotFoundPost::from_json(const json::value& v) { return detail::from_fill<NotFoundPost>(v); }
 
-std::optional<Error> fill(const json::value& v, BlockedAuthor& out) {
-    return Fields(v).required("did", out.did).optional("viewer", out.viewer).done();
-}
+std::optional<Error> fill(const json::value& v, BlockedAuthor& out) { return fill_fields(v, out); }
 
 Result<BlockedAuthor> BlockedAuthor::from_json(const json::value& v) { return detail::from_fill<BlockedAuthor>(v); }
 
-std::optional<Error> fill(const json::value& v, BlockedPost& out) {
-    return Fields(v)
-        .required("uri", out.uri)
-        .required("blocked", out.blocked)
-        .required("author", out.author)
-        .done();
-}
+std::optional<Error> fill(const json::value& v, BlockedPost& out) { return fill_fields(v, out); }
 
 Result<BlockedPost> BlockedPost::from_json(const json::value& v) { return detail::from_fill<BlockedPost>(v); }
 
-std::optional<Error> fill(const json::value& v, ReplyRef& out) {
-    return Fields(v)
-        .required("root", out.root)
-        .required("parent", out.parent)
-        .optional("grandparentAuthor", out.grandparent_author)
-        .done();
-}
+std::optional<Error> fill(const json::value& v, ReplyRef& out) { return fill_fields(v, out); }
 
 Result<ReplyRef> ReplyRef::from_json(const json::value& v) { return detail::from_fill<ReplyRef>(v); }
 
-std::optional<Error> fill(const json::value& v, ReasonRepost& out) {
-    return Fields(v)
-        .required("by", out.by)
-        .optional("uri", out.uri)
-        .optional("cid", out.cid)
-        .required("indexedAt", out.indexed_at)
-        .done();
-}
+std::optional<Error> fill(const json::value& v, ReasonRepost& out) { return fill_fields(v, out); }
 
 Result<ReasonRepost> ReasonRepost::from_json(const json::value& v) { return detail::from_fill<ReasonRepost>(v); }
 
-std::optional<Error> fill(const json::value& v, ReasonPin&) { return Fields(v).done(); }
+std::optional<Error> fill(const json::value& v, ReasonPin& out) { return fill_fields(v, out); }
 
 Result<ReasonPin> ReasonPin::from_json(const json::value& v) { return detail::from_fill<ReasonPin>(v); }
 
-std::optional<Error> fill(const json::value& v, FeedViewPost& out) {
-    return Fields(v)
-        .required("post", out.post)
-        .optional("reply", out.reply)
-        .optional("reason", out.reason)
-        .lenient("feedContext", out.feed_context)
-        .done();
-}
+std::optional<Error> fill(const json::value& v, FeedViewPost& out) { return fill_fields(v, out); }
 
 Result<FeedViewPost> FeedViewPost::from_json(const json::value& v) { return detail::from_fill<FeedViewPost>(v); }
 
-std::optional<Error> fill(const json::value& v, FeedPage& out) {
-    return Fields(v).required("feed", out.feed).optional("cursor", out.cursor).done();
-}
+std::optional<Error> fill(const json::value& v, FeedPage& out) { return fill_fields(v, out); }
 
 Result<FeedPage> FeedPage::from_json(const json::value& v) { return detail::from_fill<FeedPage>(v); }
+
+bool read_in_one_pass(std::string_view body, FeedPage& out) { return detail::one_pass::read_body(body, out); }
 
 Params GetTimeline::to_params() const {
     Params params;
@@ -182,11 +131,11 @@ Params GetAuthorFeed::to_params() const {
     return params;
 }
 
-std::optional<Error> fill(const json::value& v, GetPostsOutput& out) {
-    return Fields(v).required("posts", out.posts).done();
-}
+std::optional<Error> fill(const json::value& v, GetPostsOutput& out) { return fill_fields(v, out); }
 
 Result<GetPostsOutput> GetPostsOutput::from_json(const json::value& v) { return detail::from_fill<GetPostsOutput>(v); }
+
+bool read_in_one_pass(std::string_view body, GetPostsOutput& out) { return detail::one_pass::read_body(body, out); }
 
 Params GetPosts::to_params() const {
     Params params;

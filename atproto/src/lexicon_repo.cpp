@@ -6,25 +6,14 @@
 #include <atproto/lexicon/repo.hpp>
 #include <atproto/lexicon/unspecced.hpp>
 
-#include "lexicon_read.hpp"
+#include "lexicon_fields.hpp"
 
 namespace atproto::lexicon {
 
 using detail::Fields;
 namespace json = boost::json;
 
-std::optional<Error> label::fill(const json::value& v, label::Label& out) {
-    // Only the subject is read by the client; the rest is taken as it comes.
-    return Fields(v)
-        .lenient("src", out.src)
-        .required("uri", out.uri)
-        .optional("cid", out.cid)
-        .lenient("val", out.val)
-        .lenient("neg", out.neg)
-        .lenient("cts", out.cts)
-        .lenient("exp", out.exp)
-        .done();
-}
+std::optional<Error> label::fill(const json::value& v, label::Label& out) { return detail::fill_fields(v, out); }
 
 Result<label::Label> label::Label::from_json(const json::value& v) { return detail::from_fill<Label>(v); }
 

@@ -35,6 +35,19 @@ void feed_items(const std::vector<lex::feed::FeedViewPost>& items) {
     }
 }
 
+// A body the one-pass reader takes gives the value the parsed document gives.
+template <typename T>
+void same_as_document(std::string_view body) {
+    T direct;
+    if (!read_in_one_pass(body, direct)) return;
+    atproto::Result<T> document = std::unexpected(atproto::Error::decode("not decoded"));
+    (void)lex::detail::parse_and(body, [&](const boost::json::value& v) -> atproto::Result<void> {
+        document = T::from_json(v);
+        return {};
+    });
+    if (!document || !(direct == *document)) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -47,6 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     const std::string_view body(reinterpret_cast<const char*>(data), size);
+    same_as_document<lex::feed::FeedPage>(body);
+    same_as_document<lex::feed::GetPostsOutput>(body);
     if (auto page = lex::decode<lex::feed::FeedPage>(body)) feed_items(page->feed);
     if (auto posts = lex::decode<lex::feed::GetPostsOutput>(body)) {
         for (const auto& post : posts->posts) (void)bluesky::to_feed_message(account, "l", post);

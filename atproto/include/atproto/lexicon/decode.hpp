@@ -13,6 +13,7 @@
 
 #include <boost/json/value.hpp>
 
+#include <concepts>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -37,9 +38,18 @@ Result<void> parse_and(std::string_view body, const std::function<Result<void>(c
 
 }  // namespace detail
 
-// Parses an answer's body and decodes it as `T`.
+// Parses an answer's body and decodes it as `T`. A type with a
+// `read_in_one_pass(body, T&)` (found by argument-dependent lookup) is read
+// straight from the body when that can be done; whatever that reader does
+// not take goes through the parsed document, with the same result.
 template <typename T>
 Result<T> decode(std::string_view body) {
+    if constexpr (requires(T& t) {
+                      { read_in_one_pass(body, t) } -> std::same_as<bool>;
+                  }) {
+        T out;
+        if (read_in_one_pass(body, out)) return out;
+    }
     Result<T> out = std::unexpected(Error::decode("not decoded"));
     auto parsed = detail::parse_and(body, [&](const boost::json::value& v) -> Result<void> {
         out = T::from_json(v);

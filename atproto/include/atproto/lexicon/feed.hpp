@@ -183,6 +183,10 @@ struct FeedPage {
     bool operator==(const FeedPage&) const = default;
 };
 
+// Read straight from an answer's body by `decode` when the body is as the
+// service writes it (false otherwise, and `decode` reads the parsed document).
+bool read_in_one_pass(std::string_view body, FeedPage& out);
+
 struct GetTimeline {
     static constexpr std::string_view nsid = "app.bsky.feed.getTimeline";
     using Output = FeedPage;
@@ -235,6 +239,8 @@ struct GetPostsOutput {
     static Result<GetPostsOutput> from_json(const boost::json::value& v);
     bool operator==(const GetPostsOutput&) const = default;
 };
+
+bool read_in_one_pass(std::string_view body, GetPostsOutput& out);
 
 struct GetPosts {
     static constexpr std::string_view nsid = "app.bsky.feed.getPosts";

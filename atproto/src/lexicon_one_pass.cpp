@@ -1,0 +1,235 @@
+#include "lexicon_one_pass.hpp"
+
+#include <boost/json/basic_parser_impl.hpp>
+#include <boost/json/value_stack.hpp>
+
+#include <deque>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace atproto::lexicon::detail::one_pass {
+namespace {
+
+namespace json = boost::json;
+using Kind = Token::Kind;
+
+// Lists larger than this are not kept by the thread between bodies.
+constexpr std::size_t max_kept_tokens = (4 << 20) / sizeof(Token);
+
+// Appends a token for each event of the parser. Strings the parser hands
+// over in its own buffer (those with escapes, or in parts) are copied; the
+// others stay in the body.
+struct Scanner {
+    static constexpr std::size_t max_object_size = json::object::max_size();
+    static constexpr std::size_t max_array_size = json::array::max_size();
+    static constexpr std::size_t max_key_size = json::string::max_size();
+    static constexpr std::size_t max_string_size = json::string::max_size();
+
+    std::vector<Token>* tokens = nullptr;
+    std::vector<std::size_t> open;  // indexes of the open objects and arrays
+    std::deque<std::string> copies;
+    std::string part;
+    std::string_view body;
+
+    Token& add(Kind kind) {
+        Token& t = tokens->emplace_back();
+        t.kind = kind;
+        t.count = 0;
+        return t;
+    }
+    void add_text(Kind kind, json::string_view s) {
+        const char* data = s.data();
+        std::size_t size = s.size();
+        if (!part.empty()) {
+            part.append(s.data(), s.size());
+            const std::string& copy = copies.emplace_back(std::move(part));
+            part.clear();
+            data = copy.data();
+            size = copy.size();
+        } else if (data < body.data() || data + size > body.data() + body.size()) {
+            const std::string& copy = copies.emplace_back(s.data(), s.size());
+            data = copy.data();
+        }
+        Token& t = add(kind);
+        t.text.data = data;
+        t.text.size = size;
+    }
+    bool begin(Kind kind) {
+        open.push_back(tokens->size());
+        add(kind);
+        return true;
+    }
+    bool end(std::size_t n) {
+        Token& t = (*tokens)[open.back()];
+        open.pop_back();
+        if (n > UINT32_MAX) return false;
+        t.count = static_cast<std::uint32_t>(n);
+        t.end = tokens->size();
+        return true;
+    }
+
+    bool on_document_begin(json::error_code&) { return true; }
+    bool on_document_end(json::error_code&) { return true; }
+    bool on_object_begin(json::error_code&) { return begin(Kind::object); }
+    bool on_object_end(std::size_t n, json::error_code& ec) {
+        if (!end(n)) ec = json::error::object_too_large;
+        return !ec;
+    }
+    bool on_array_begin(json::error_code&) { return begin(Kind::array); }
+    bool on_array_end(std::size_t n, json::error_code& ec) {
+        if (!end(n)) ec = json::error::array_too_large;
+        return !ec;
+    }
+    bool on_key_part(json::string_view s, std::size_t, json::error_code&) {
+        part.append(s.data(), s.size());
+        return true;
+    }
+    bool on_key(json::string_view s, std::size_t, json::error_code&) {
+        add_text(Kind::key, s);
+        return true;
+    }
+    bool on_string_part(json::string_view s, std::size_t, json::error_code&) {
+        part.append(s.data(), s.size());
+        return true;
+    }
+    bool on_string(json::string_view s, std::size_t, json::error_code&) {
+        add_text(Kind::string, s);
+        return true;
+    }
+    bool on_number_part(json::string_view, json::error_code&) { return true; }
+    bool on_int64(std::int64_t i, json::string_view, json::error_code&) {
+        add(Kind::int64).i = i;
+        return true;
+    }
+    bool on_uint64(std::uint64_t u, json::string_view, json::error_code&) {
+        add(Kind::uint64).u = u;
+        return true;
+    }
+    bool on_double(double d, json::string_view, json::error_code&) {
+        add(Kind::double_).d = d;
+        return true;
+    }
+    bool on_bool(bool b, json::error_code&) {
+        add(Kind::boolean).b = b;
+        return true;
+    }
+    bool on_null(json::error_code&) {
+        add(Kind::null);
+        return true;
+    }
+    bool on_comment_part(json::string_view, json::error_code&) { return true; }
+    bool on_comment(json::string_view, json::error_code&) { return true; }
+};
+
+// The same options as the document parser of `parse_and`.
+json::parse_options options() {
+    json::parse_options o;
+    o.max_depth = 64;
+    return o;
+}
+
+const Token* push(json::value_stack& stack, const Token* t) {
+    switch (t->kind) {
+        case Kind::object: {
+            const Token* p = t + 1;
+            for (std::uint32_t k = 0; k < t->count; ++k) {
+                stack.push_key(json::string_view(p->text.data, p->text.size));
+                p = push(stack, p + 1);
+            }
+            stack.push_object(t->count);
+            return p;
+        }
+        case Kind::array: {
+            const Token* p = t + 1;
+            for (std::uint32_t k = 0; k < t->count; ++k) p = push(stack, p);
+            stack.push_array(t->count);
+            return p;
+        }
+        case Kind::key:
+        case Kind::string: stack.push_string(json::string_view(t->text.data, t->text.size)); break;
+        case Kind::int64: stack.push_int64(t->i); break;
+        case Kind::uint64: stack.push_uint64(t->u); break;
+        case Kind::double_: stack.push_double(t->d); break;
+        case Kind::boolean: stack.push_bool(t->b); break;
+        case Kind::null: stack.push_null(); break;
+    }
+    return t + 1;
+}
+
+}  // namespace
+
+bool scan_and(std::string_view body, const std::function<bool(Cursor&)>& run) {
+    thread_local std::vector<Token> tokens;
+    thread_local json::basic_parser<Scanner> parser(options());
+    struct Release {
+        // Nothing of this body outlives the call; a huge list is not kept.
+        ~Release() {
+            Scanner& scanner = parser.handler();
+            scanner.copies.clear();
+            scanner.part.clear();
+            scanner.open.clear();
+            scanner.tokens = nullptr;
+            parser.reset();
+            tokens.clear();
+            if (tokens.capacity() > max_kept_tokens) tokens = {};
+        }
+    } release;
+    try {
+        Scanner& scanner = parser.handler();
+        scanner.tokens = &tokens;
+        scanner.body = body;
+        json::error_code ec;
+        const std::size_t used = parser.write_some(false, body.data(), body.size(), ec);
+        if (ec || used != body.size() || tokens.empty()) return false;
+        Cursor cursor{tokens.data(), tokens.data()};
+        return run(cursor);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+json::value capture(const Token* value) {
+    thread_local json::value_stack stack;
+    stack.reset(json::storage_ptr());
+    push(stack, value);
+    return stack.release();
+}
+
+bool read(Cursor& c, std::string& out) {
+    if (c.t->kind != Kind::string) return false;
+    out.assign(c.t->text.data, c.t->text.size);
+    ++c.t;
+    return true;
+}
+
+bool read(Cursor& c, std::int64_t& out) {
+    if (c.t->kind != Kind::int64) return false;
+    out = c.t->i;
+    ++c.t;
+    return true;
+}
+
+bool read(Cursor& c, bool& out) {
+    if (c.t->kind != Kind::boolean) return false;
+    out = c.t->b;
+    ++c.t;
+    return true;
+}
+
+bool read(Cursor& c, Datetime& out) {
+    if (c.t->kind != Kind::string) return false;
+    auto parsed = Datetime::parse(c.t->view());
+    if (!parsed) return false;
+    out = *parsed;
+    ++c.t;
+    return true;
+}
+
+bool read(Cursor& c, json::value& out) {
+    out = capture(c.t);
+    c.skip();
+    return true;
+}
+
+}  // namespace atproto::lexicon::detail::one_pass

@@ -1,0 +1,232 @@
+// Feed pages read straight from the body: whatever the body, `decode` gives
+// what the reader of the parsed document gives (the value, every field of
+// it, the error, the log lines), and the one-pass reader takes the bodies
+// the service writes.
+
+#include <atproto/lexicon/feed.hpp>
+#include <logging/sinks.hpp>
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace atproto;
+using namespace atproto::lexicon;
+namespace json = boost::json;
+
+std::string file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+template <typename T>
+Result<T> through_document(std::string_view body) {
+    Result<T> out = std::unexpected(Error::decode("not decoded"));
+    auto parsed = detail::parse_and(body, [&](const json::value& v) -> Result<void> {
+        out = T::from_json(v);
+        return {};
+    });
+    if (!parsed) return std::unexpected(std::move(parsed.error()));
+    return out;
+}
+
+struct Outcome {
+    std::optional<std::string> error;
+    std::vector<logging::CaptureSink::Record> lines;
+};
+
+template <typename T>
+Outcome outcome(const Result<T>& result, logging::ScopedCapture& capture) {
+    return {result ? std::nullopt : std::optional(result.error().message), capture.sink().records()};
+}
+
+// `decode` and the document agree on `body`; returns whether the one-pass
+// reader took it (and then checks its value too).
+template <typename T>
+bool expect_same(std::string_view body) {
+    Result<T> expected = std::unexpected(Error::decode(""));
+    Outcome expected_outcome;
+    {
+        logging::ScopedCapture capture;
+        expected = through_document<T>(body);
+        expected_outcome = outcome(expected, capture);
+    }
+    {
+        logging::ScopedCapture capture;
+        const Result<T> decoded = decode<T>(body);
+        const Outcome decoded_outcome = outcome(decoded, capture);
+        EXPECT_EQ(decoded_outcome.error, expected_outcome.error);
+        EXPECT_EQ(decoded_outcome.lines, expected_outcome.lines);
+        if (decoded && expected) EXPECT_TRUE(*decoded == *expected);
+    }
+    logging::ScopedCapture quiet;
+    T direct;
+    const bool taken = read_in_one_pass(body, direct);
+    EXPECT_TRUE(quiet.sink().records().empty()) << "the one-pass reader logs nothing";
+    if (taken) {
+        EXPECT_TRUE(expected) << "taken, though the document fails: " << expected.error().message;
+        if (expected) EXPECT_TRUE(direct == *expected);
+    }
+    return taken;
+}
+
+// Every captured answer: the feed pages and post lists are taken in one
+// pass; every other answer fails as a page the way the document does.
+TEST(LexiconOnePass, CapturedAnswersAgreeWithTheDocument) {
+    std::vector<std::filesystem::path> dirs{std::filesystem::path(QUEV_TEST_FIXTURES) / "service"};
+    const auto shared = std::filesystem::path(QUEV_TEST_FIXTURES) / ".." / ".." / ".." / "shared" / "fixtures" / "service";
+    if (std::filesystem::exists(shared)) dirs.push_back(shared);
+    int pages = 0, post_lists = 0;
+    for (const auto& dir : dirs) {
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            if (entry.path().extension() != ".json") continue;
+            const std::string name = entry.path().filename().string();
+            SCOPED_TRACE(entry.path().string());
+            const std::string body = file(entry.path());
+            const bool page_taken = expect_same<feed::FeedPage>(body);
+            const bool posts_taken = expect_same<feed::GetPostsOutput>(body);
+            const bool is_page = name.starts_with("getTimeline") || name.starts_with("getAuthorFeed") ||
+                                 name.starts_with("getListFeed");
+            if (is_page && through_document<feed::FeedPage>(body)) {
+                EXPECT_TRUE(page_taken);
+                ++pages;
+            }
+            if (name.starts_with("getPosts")) {
+                EXPECT_TRUE(posts_taken);
+                ++post_lists;
+            }
+        }
+    }
+    EXPECT_GE(pages, 8);
+    EXPECT_GE(post_lists, 4);
+}
+
+// One page with every kind of member: a reply whose root was not found and
+// whose parent is blocked, a repost, a pin, a reason of a type this client
+// does not know, labels, viewer states, counts, a record with odd numbers.
+const std::string page = R"({"feed":[
+{"post":{"uri":"at://did:plc:a/app.bsky.feed.post/1","cid":"bafy1",
+  "author":{"did":"did:plc:a","handle":"a.test","displayName":"A","avatar":"https://x/a.jpg",
+    "viewer":{"muted":false,"blockedBy":false,"following":"at://f"},
+    "labels":[{"src":"did:plc:l","uri":"did:plc:a","val":"x","cts":"2024-01-01T00:00:00Z"}],
+    "createdAt":"2024-01-01T00:00:00Z"},
+  "record":{"$type":"app.bsky.feed.post","text":"hi","createdAt":"2024-01-01T00:00:00Z",
+    "embed":{"n":[1,-2,3.5,1e400,18446744073709551615,null,true,{}],"s":"\u00e9"}},
+  "replyCount":1,"repostCount":2,"likeCount":3,"quoteCount":4,"indexedAt":"2024-01-01T00:00:01Z",
+  "viewer":{"like":"at://l","threadMuted":false},"labels":[]},
+ "reply":{"root":{"$type":"app.bsky.feed.defs#notFoundPost","uri":"at://r","notFound":true},
+  "parent":{"$type":"app.bsky.feed.defs#blockedPost","uri":"at://p","blocked":true,
+    "author":{"did":"did:plc:b","viewer":{"blocking":"at://b"}}},
+  "grandparentAuthor":{"did":"did:plc:g","handle":"g.test"}},
+ "reason":{"$type":"app.bsky.feed.defs#reasonRepost","by":{"did":"did:plc:c","handle":"c.test"},
+  "uri":"at://rp","cid":"bafy2","indexedAt":"2024-01-01T00:00:02Z"},"feedContext":"ctx"},
+{"post":{"uri":"at://did:plc:d/app.bsky.feed.post/2","cid":"bafy3","author":{"did":"did:plc:d","handle":"d.test"},
+  "record":{"text":"pinned","createdAt":"2024-01-02T00:00:00Z"},"indexedAt":"2024-01-02T00:00:00Z"},
+ "reason":{"$type":"app.bsky.feed.defs#reasonPin"}},
+{"post":{"uri":"at://did:plc:e/app.bsky.feed.post/3","cid":"bafy4","author":{"did":"did:plc:e","handle":"e.test"},
+  "record":{"text":"later","createdAt":"2024-01-03T00:00:00Z"},"indexedAt":"2024-01-03T00:00:00Z"},
+ "reason":{"$type":"app.bsky.feed.defs#reasonFuture","x":[1,{"y":null}]}}
+],"cursor":"c1"})";
+
+std::string replaced(std::string body, std::string_view from, std::string_view to) {
+    const auto at = body.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) body.replace(at, from.size(), to);
+    return body;
+}
+
+TEST(LexiconOnePass, EditedPagesAgreeWithTheDocument) {
+    struct Case {
+        const char* name;
+        std::string body;
+        bool taken;  // by the one-pass reader; otherwise through the document
+    };
+    const std::string long_text = [] {
+        std::string text;
+        for (int i = 0; i < 3000; ++i) text += "ab\\\"c\\n\\u00e9";
+        return text;
+    }();
+    const std::string deep = std::string(70, '[') + std::string(70, ']');
+    const std::vector<Case> cases{
+        {"as the service writes it", page, true},
+        {"unknown members", replaced(replaced(page, R"("handle":"a.test")", R"("handle":"a.test","pronouns":{"a":[1]})"),
+                                     R"("cursor":"c1")", R"("cursor":"c1","extra":[{"$type":"x"}])"),
+         true},
+        {"a $type in a view that has none", replaced(page, R"("did":"did:plc:a",)", R"("$type":"app.bsky.actor.defs#profileViewBasic","did":"did:plc:a",)"), true},
+        {"optional counts absent", replaced(page, R"("replyCount":1,)", ""), true},
+        {"no cursor", replaced(page, R"(,"cursor":"c1")", ""), true},
+        {"no viewer", replaced(page, R"("viewer":{"like":"at://l","threadMuted":false},)", ""), true},
+        {"optional null", replaced(page, R"("displayName":"A")", R"("displayName":null)"), true},
+        {"lenient null", replaced(page, R"("avatar":"https://x/a.jpg")", R"("avatar":null)"), true},
+        {"escapes", replaced(page, R"("text":"hi")", R"("text":"h\"i\n\u00e9\ud83d\ude00\/")"), true},
+        {"escaped key", replaced(page, R"("handle":"a.test")", R"("h\u0061ndle":"a.test")"), true},
+        {"long escaped text", replaced(page, R"("text":"hi")", R"("text":")" + long_text + "\""), true},
+        {"long escaped string in a field", replaced(page, R"("uri":"at://r")", R"("uri":")" + long_text + "\""), true},
+        {"whitespace around", " \n\t" + page + "\n ", true},
+        {"no items", R"({"feed":[]})", true},
+        {"empty union member", replaced(page, R"({"$type":"app.bsky.feed.defs#reasonPin"})", "{}"), true},
+        {"$type after other members", replaced(page, R"({"$type":"app.bsky.feed.defs#notFoundPost","uri":"at://r")", R"({"uri":"at://r","$type":"app.bsky.feed.defs#notFoundPost")"), true},
+        {"$type not a string", replaced(page, R"({"$type":"app.bsky.feed.defs#reasonPin"})", R"({"$type":5})"), true},
+        {"required null", replaced(page, R"("cid":"bafy1")", R"("cid":null)"), false},
+        {"required missing", replaced(page, R"("cid":"bafy1",)", ""), false},
+        {"required of the wrong type", replaced(page, R"("handle":"a.test")", R"("handle":7)"), false},
+        {"optional of the wrong type", replaced(page, R"("likeCount":3)", R"("likeCount":"3")"), false},
+        {"lenient of the wrong type", replaced(page, R"("avatar":"https://x/a.jpg")", R"("avatar":5)"), false},
+        {"lenient date that does not parse", replaced(page, R"("createdAt":"2024-01-01T00:00:00Z"},)", R"("createdAt":"yesterday"},)"), false},
+        {"required date that does not parse", replaced(page, R"("indexedAt":"2024-01-01T00:00:01Z")", R"("indexedAt":"2024-13-01T00:00:01Z")"), false},
+        {"a label that does not decode", replaced(page, R"("uri":"did:plc:a")", R"("uri":1)"), false},
+        {"count beyond 64 bits signed", replaced(page, R"("likeCount":3)", R"("likeCount":9223372036854775808)"), false},
+        {"count with a fraction", replaced(page, R"("likeCount":3)", R"("likeCount":3.0)"), false},
+        {"null record", replaced(page, R"("record":{"text":"pinned","createdAt":"2024-01-02T00:00:00Z"})", R"("record":null)"), false},
+        {"field given twice", replaced(page, R"("uri":"at://did:plc:a/app.bsky.feed.post/1")", R"("uri":"at://x","uri":"at://did:plc:a/app.bsky.feed.post/1")"), false},
+        {"$type twice", replaced(page, R"("$type":"app.bsky.feed.defs#reasonPin")", R"("$type":"app.bsky.feed.defs#reasonPin","$type":"app.bsky.feed.defs#reasonRepost")"), false},
+        {"$type twice in an unknown member", replaced(page, R"("x":[1,{"y":null}])", R"("x":[1,{"y":null}],"$type":"app.bsky.feed.defs#reasonPin")"), false},
+        {"union member not an object", replaced(page, R"({"$type":"app.bsky.feed.defs#reasonPin"})", "[1]"), false},
+        {"items not objects", R"({"feed":[1,"two",null]})", false},
+        {"feed not a list", R"({"feed":{}})", false},
+        {"not an object", "[]", false},
+        {"empty body", "", false},
+        {"truncated", page.substr(0, page.size() / 2), false},
+        {"trailing data", page + "x", false},
+        {"two documents", page + page, false},
+        {"invalid UTF-8", replaced(page, R"("text":"hi")", "\"text\":\"h\xff\""), false},
+        {"nested too deep", replaced(page, R"("s":"\u00e9")", "\"s\":" + deep), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(expect_same<feed::FeedPage>(c.body), c.taken);
+    }
+}
+
+// Many items taken from a captured timeline, as the benchmarks read them, and
+// a list of posts.
+TEST(LexiconOnePass, LongPagesAgreeWithTheDocument) {
+    const json::value captured = json::parse(file(std::filesystem::path(QUEV_TEST_FIXTURES) / "service" / "getTimeline.json"));
+    const json::array& source = captured.at("feed").as_array();
+    json::array feed, posts;
+    for (std::size_t i = 0; i < 300; ++i) {
+        json::value item = source[i % source.size()];
+        item.at("post").at("record").at("text") = "post number " + std::to_string(i);
+        posts.push_back(item.at("post"));
+        feed.push_back(std::move(item));
+    }
+    EXPECT_TRUE(expect_same<feed::FeedPage>(json::serialize(json::object{{"feed", feed}, {"cursor", "next"}})));
+    EXPECT_TRUE(expect_same<feed::GetPostsOutput>(json::serialize(json::object{{"posts", posts}})));
+    const auto decoded = decode<feed::FeedPage>(json::serialize(json::object{{"feed", feed}}));
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->feed.size(), 300u);
+    EXPECT_EQ(decoded->feed[299].post.post_record()->text, "post number 299");
+}
+
+}  // namespace
