@@ -35,10 +35,10 @@ struct Scanner {
     Token& add(Kind kind) {
         Token& t = tokens->emplace_back();
         t.kind = kind;
-        t.count = 0;
+        t.size = 0;
         return t;
     }
-    void add_text(Kind kind, json::string_view s) {
+    bool add_text(Kind kind, json::string_view s) {
         const char* data = s.data();
         std::size_t size = s.size();
         if (!part.empty()) {
@@ -51,9 +51,11 @@ struct Scanner {
             const std::string& copy = copies.emplace_back(s.data(), s.size());
             data = copy.data();
         }
+        if (size > UINT32_MAX) return false;
         Token& t = add(kind);
-        t.text.data = data;
-        t.text.size = size;
+        t.data = data;
+        t.size = static_cast<std::uint32_t>(size);
+        return true;
     }
     bool begin(Kind kind) {
         open.push_back(tokens->size());
@@ -64,7 +66,7 @@ struct Scanner {
         Token& t = (*tokens)[open.back()];
         open.pop_back();
         if (n > UINT32_MAX) return false;
-        t.count = static_cast<std::uint32_t>(n);
+        t.size = static_cast<std::uint32_t>(n);
         t.end = tokens->size();
         return true;
     }
@@ -85,17 +87,17 @@ struct Scanner {
         part.append(s.data(), s.size());
         return true;
     }
-    bool on_key(json::string_view s, std::size_t, json::error_code&) {
-        add_text(Kind::key, s);
-        return true;
+    bool on_key(json::string_view s, std::size_t, json::error_code& ec) {
+        if (!add_text(Kind::key, s)) ec = json::error::key_too_large;
+        return !ec;
     }
     bool on_string_part(json::string_view s, std::size_t, json::error_code&) {
         part.append(s.data(), s.size());
         return true;
     }
-    bool on_string(json::string_view s, std::size_t, json::error_code&) {
-        add_text(Kind::string, s);
-        return true;
+    bool on_string(json::string_view s, std::size_t, json::error_code& ec) {
+        if (!add_text(Kind::string, s)) ec = json::error::string_too_large;
+        return !ec;
     }
     bool on_number_part(json::string_view, json::error_code&) { return true; }
     bool on_int64(std::int64_t i, json::string_view, json::error_code&) {
@@ -133,21 +135,21 @@ const Token* push(json::value_stack& stack, const Token* t) {
     switch (t->kind) {
         case Kind::object: {
             const Token* p = t + 1;
-            for (std::uint32_t k = 0; k < t->count; ++k) {
-                stack.push_key(json::string_view(p->text.data, p->text.size));
+            for (std::uint32_t k = 0; k < t->size; ++k) {
+                stack.push_key(json::string_view(p->data, p->size));
                 p = push(stack, p + 1);
             }
-            stack.push_object(t->count);
+            stack.push_object(t->size);
             return p;
         }
         case Kind::array: {
             const Token* p = t + 1;
-            for (std::uint32_t k = 0; k < t->count; ++k) p = push(stack, p);
-            stack.push_array(t->count);
+            for (std::uint32_t k = 0; k < t->size; ++k) p = push(stack, p);
+            stack.push_array(t->size);
             return p;
         }
         case Kind::key:
-        case Kind::string: stack.push_string(json::string_view(t->text.data, t->text.size)); break;
+        case Kind::string: stack.push_string(json::string_view(t->data, t->size)); break;
         case Kind::int64: stack.push_int64(t->i); break;
         case Kind::uint64: stack.push_uint64(t->u); break;
         case Kind::double_: stack.push_double(t->d); break;
@@ -177,6 +179,8 @@ bool scan_and(std::string_view body, const std::function<bool(Cursor&)>& run) {
     } release;
     try {
         Scanner& scanner = parser.handler();
+        // A compact body has a token for every 14 bytes or so: one list, not grown step by step.
+        tokens.reserve(body.size() / 8 + 16);
         scanner.tokens = &tokens;
         scanner.body = body;
         json::error_code ec;
@@ -198,7 +202,7 @@ json::value capture(const Token* value) {
 
 bool read(Cursor& c, std::string& out) {
     if (c.t->kind != Kind::string) return false;
-    out.assign(c.t->text.data, c.t->text.size);
+    out.assign(c.t->data, c.t->size);
     ++c.t;
     return true;
 }

@@ -29,12 +29,9 @@ struct Token {
     enum class Kind : std::uint8_t { object, array, key, string, int64, uint64, double_, boolean, null };
 
     Kind kind;
-    std::uint32_t count;  // members of an object or array
+    std::uint32_t size;  // key, string: its bytes; object, array: its members
     union {
-        struct {
-            const char* data;
-            std::size_t size;
-        } text;            // key, string
+        const char* data;  // key, string
         std::size_t end;   // object, array: index of the token after its last member
         std::int64_t i;
         std::uint64_t u;
@@ -42,7 +39,7 @@ struct Token {
         bool b;
     };
 
-    std::string_view view() const { return {text.data, text.size}; }
+    std::string_view view() const { return {data, size}; }
 };
 
 // Where reading stands in the token list.
@@ -87,7 +84,7 @@ bool read(Cursor& c, std::vector<T>& out) {
     if (c.t->kind != Token::Kind::array) return false;
     const Token* end = c.end_of(c.t);
     out.clear();
-    out.reserve(c.t->count);
+    out.reserve(c.t->size);
     ++c.t;
     while (c.t != end) {
         if (!read(c, out.emplace_back())) return false;
