@@ -68,7 +68,9 @@ bool expect_same(std::string_view body) {
         const Outcome decoded_outcome = outcome(decoded, capture);
         EXPECT_EQ(decoded_outcome.error, expected_outcome.error);
         EXPECT_EQ(decoded_outcome.lines, expected_outcome.lines);
-        if (decoded && expected) EXPECT_TRUE(*decoded == *expected);
+        if (decoded && expected) {
+            EXPECT_TRUE(*decoded == *expected);
+        }
     }
     logging::ScopedCapture quiet;
     T direct;
@@ -76,7 +78,9 @@ bool expect_same(std::string_view body) {
     EXPECT_TRUE(quiet.sink().records().empty()) << "the one-pass reader logs nothing";
     if (taken) {
         EXPECT_TRUE(expected) << "taken, though the document fails: " << expected.error().message;
-        if (expected) EXPECT_TRUE(direct == *expected);
+        if (expected) {
+            EXPECT_TRUE(direct == *expected);
+        }
     }
     return taken;
 }
