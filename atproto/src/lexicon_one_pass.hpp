@@ -184,15 +184,7 @@ bool read(Cursor& c, std::variant<Ts...>& out) {
     }
     c.t = object;
     bool ok = true;
-    const bool known = ([&]<typename A>() {
-        if constexpr (std::is_same_v<A, Unknown>) {
-            return false;
-        } else {
-            if (type != A::type_id) return false;
-            ok = read(c, out.template emplace<A>());
-            return true;
-        }
-    }.template operator()<Ts>() || ...);
+    const bool known = emplace_known(out, type, [&](auto& alternative) { ok = read(c, alternative); });
     if (!known) out.template emplace<Unknown>(Unknown{std::string(type), capture(object)});
     c.t = end;
     return ok;

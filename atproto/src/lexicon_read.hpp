@@ -144,6 +144,21 @@ std::optional<Error> read(const json::value& v, std::vector<T>& out) {
     return std::nullopt;
 }
 
+// Makes `out` the alternative whose `type_id` is `type` and hands it to
+// `read_into`; false when no alternative has that type.
+template <typename... Ts, typename F>
+bool emplace_known(std::variant<Ts...>& out, std::string_view type, F&& read_into) {
+    return ([&]<typename T>() {
+        if constexpr (std::is_same_v<T, Unknown>) {
+            return false;
+        } else {
+            if (type != T::type_id) return false;
+            read_into(out.template emplace<T>());
+            return true;
+        }
+    }.template operator()<Ts>() || ...);
+}
+
 // An open union: the alternative whose `type_id` equals the member's `$type`,
 // or `Unknown` (last alternative) for any other `$type`, or none.
 template <typename... Ts>
@@ -155,15 +170,7 @@ std::optional<Error> read(const json::value& v, std::variant<Ts...>& out) {
         if (const json::string* s = t->if_string()) type = std::string_view(s->data(), s->size());
     }
     std::optional<Error> error;
-    const bool known = ([&]<typename T>() {
-        if constexpr (std::is_same_v<T, Unknown>) {
-            return false;
-        } else {
-            if (type != T::type_id) return false;
-            error = read(v, out.template emplace<T>());
-            return true;
-        }
-    }.template operator()<Ts>() || ...);
+    const bool known = emplace_known(out, type, [&](auto& alternative) { error = read(v, alternative); });
     if (!known) out.template emplace<Unknown>(Unknown{std::string(type), owned_copy(v)});
     return error;
 }
