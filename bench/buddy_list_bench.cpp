@@ -42,7 +42,9 @@ AppMessage post(const std::string& author, Datetime created) {
 // 5,000 buddies (500 of them online), 200 conversations, 10 feeds, 10 lists.
 void fill(quev_core::buddy_list::Window& w) {
     for (int i = 0; i < 5000; ++i) {
-        bsky::Buddy b{{"did:plc:me", "Buddies"}, i % 3 == 0, seconds_ago(86400 + i),
+        bsky::Buddy b{{"did:plc:me", "Buddies"},
+                      i % 3 == 0,
+                      seconds_ago(86400 + i),
                       {fmt::format("did:plc:buddy{:04}", i), fmt::format("buddy{:04}.bsky.social", i),
                        i % 2 ? std::optional<std::string>(fmt::format("Buddy Number {}", i)) : std::nullopt}};
         (void)w.update(quev_core::client(bsky::message::BuddyAdded{std::move(b)}));
@@ -50,7 +52,8 @@ void fill(quev_core::buddy_list::Window& w) {
     }
     for (int i = 0; i < 200; ++i) {
         bsky::Chat c{fmt::format("chat{:03}", i),
-                     {{"did:plc:me", "me.test", "Me"}, {fmt::format("did:plc:buddy{:04}", i), "pal.test", "Pal " + std::to_string(i)}},
+                     {{"did:plc:me", "me.test", "Me"},
+                      {fmt::format("did:plc:buddy{:04}", i), "pal.test", "Pal " + std::to_string(i)}},
                      seconds_ago(60 * i),
                      static_cast<std::uint64_t>(i % 7 == 0)};
         (void)w.update(quev_core::client(bsky::message::ChatUpdated{std::move(c)}));

@@ -53,9 +53,9 @@ void type_into(benchmark::State& state, bool one_paragraph) {
         // Typing as a person does: the line breaks every 60 characters, so
         // the edited line stays of ordinary length however long the run.
         const bool line_break = !one_paragraph && ++typed % 60 == 0;
-        content.perform(ui::text_editor::action::Edit{
-            line_break ? ui::text_editor::Edit(ui::text_editor::edit::Enter{})
-                       : ui::text_editor::Edit(ui::text_editor::edit::Insert{'x'})});
+        content.perform(ui::text_editor::action::Edit{line_break
+                                                          ? ui::text_editor::Edit(ui::text_editor::edit::Enter{})
+                                                          : ui::text_editor::Edit(ui::text_editor::edit::Insert{'x'})});
         interface.rebuild(view(), renderer);  // layout, as after every update
         renderer.begin_frame();
         interface.draw(renderer, theme, ui::Style{});

@@ -26,8 +26,9 @@ ui::Element<Msg> view(const State& s, ui::window::Id) {
                  .width(ui::Length::fill())
                  .style(ui::background(ui::Color::hex(0x000080))));
     for (int i = 0; i < 40; ++i) {
-        rows.add(ui::MouseArea<Msg>(ui::Element<Msg>(ui::Text<Msg>("buddy" + std::to_string(i) + ".bsky.social").size(11)))
-                     .on_press(i));
+        rows.add(
+            ui::MouseArea<Msg>(ui::Element<Msg>(ui::Text<Msg>("buddy" + std::to_string(i) + ".bsky.social").size(11)))
+                .on_press(i));
     }
     rows.add(ui::Text<Msg>(std::to_string(s.counter) + " updates").size(11));
     return ui::Container<Msg>(ui::Element<Msg>(std::move(rows)))
@@ -39,27 +40,27 @@ ui::Element<Msg> view(const State& s, ui::window::Id) {
 void BM_MessageRoundTripFiveWindows(benchmark::State& state) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ui::testing::load_fonts();
-    ui::headless::Runtime<State, Msg> rt(
-        ui::daemon(
-            [] {
-                State s;
-                std::vector<ui::Task<Msg>> opens;
-                for (int i = 0; i < 5; ++i) {
-                    ui::window::Settings settings;
-                    settings.size = {180, 450};
-                    settings.decorations = false;
-                    auto [id, task] = ui::window::open(settings);
-                    s.windows.push_back(id);
-                    opens.push_back(std::move(task).map([](ui::window::Id) { return -1; }));
-                }
-                return std::pair(std::move(s), ui::Task<Msg>::batch(std::move(opens)));
-            },
-            [](State& s, Msg) {
-                ++s.counter;
-                return ui::Task<Msg>::none();
-            },
-            view)
-            .scale_factor([](const State&, ui::window::Id) { return 2.0f; }));
+    ui::headless::Runtime<State, Msg> rt(ui::daemon(
+                                             [] {
+                                                 State s;
+                                                 std::vector<ui::Task<Msg>> opens;
+                                                 for (int i = 0; i < 5; ++i) {
+                                                     ui::window::Settings settings;
+                                                     settings.size = {180, 450};
+                                                     settings.decorations = false;
+                                                     auto [id, task] = ui::window::open(settings);
+                                                     s.windows.push_back(id);
+                                                     opens.push_back(
+                                                         std::move(task).map([](ui::window::Id) { return -1; }));
+                                                 }
+                                                 return std::pair(std::move(s), ui::Task<Msg>::batch(std::move(opens)));
+                                             },
+                                             [](State& s, Msg) {
+                                                 ++s.counter;
+                                                 return ui::Task<Msg>::none();
+                                             },
+                                             view)
+                                             .scale_factor([](const State&, ui::window::Id) { return 2.0f; }));
     rt.run_until_idle();
     for (auto _ : state) {
         rt.deliver(1);  // update, rebuild, layout and draw of all five windows

@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   # toolchain
   g++ cmake ninja-build ccache pkg-config git python3
+  clang-format-19  # the house style, checked by the tests
   # libraries
   qt6-base-dev libboost1.81-dev libboost-json1.81-dev libcurl4-openssl-dev libzstd-dev
   libcli11-dev libspdlog-dev libfmt-dev libhowardhinnant-date-dev libsecret-1-dev

@@ -135,10 +135,10 @@ public:
         std::filesystem::permissions(dir_ / "runtime", std::filesystem::perms::owner_all);
         // With --unlock the daemon reads the login keyring's password from
         // standard input and creates that keyring, unlocked, if it is missing.
-        keyring_ = spawn({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"},
-                         {"XDG_DATA_HOME=" + (dir_ / "data").string(),
-                          "XDG_RUNTIME_DIR=" + (dir_ / "runtime").string()},
-                         std::string("quev-test-keyring"));
+        keyring_ =
+            spawn({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"},
+                  {"XDG_DATA_HOME=" + (dir_ / "data").string(), "XDG_RUNTIME_DIR=" + (dir_ / "runtime").string()},
+                  std::string("quev-test-keyring"));
         if (run({"gdbus", "wait", "--session", "--timeout", "10", "org.freedesktop.secrets"}) != 0) {
             throw std::runtime_error("gnome-keyring-daemon did not start");
         }

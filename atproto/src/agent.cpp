@@ -163,7 +163,8 @@ boost::asio::awaitable<Result<bj::value>> Agent::send_once(const Call& call, std
             request.headers.emplace_back("atproto-proxy", *proxy);
         }
         if (config_.labelers_header) {
-            request.headers.emplace_back("atproto-accept-labelers", fmt::format("{}", fmt::join(*config_.labelers_header, ", ")));
+            request.headers.emplace_back("atproto-accept-labelers",
+                                         fmt::format("{}", fmt::join(*config_.labelers_header, ", ")));
         }
     }
     if (call.body) {
@@ -217,7 +218,9 @@ boost::asio::awaitable<Result<void>> Agent::refresh_after(std::string expired_ac
 }
 
 boost::asio::awaitable<Result<void>> Agent::refresh(std::string refresh_jwt) {
-    Call call{.method = "POST", .nsid = "com.atproto.server.refreshSession", .auth = Call::Auth::Given,
+    Call call{.method = "POST",
+              .nsid = "com.atproto.server.refreshSession",
+              .auth = Call::Auth::Given,
               .bearer = refresh_jwt};
     std::optional<std::string> unused;
     auto answer = co_await send_once(call, &unused);
@@ -226,8 +229,8 @@ boost::asio::awaitable<Result<void>> Agent::refresh(std::string refresh_jwt) {
         // is over. Transport failures and server errors may pass.
         const Error& e = answer.error();
         std::lock_guard lock(mutex_);
-        if (e.kind == Error::Kind::Http && (e.status == 400 || e.status == 401 || e.status == 403) &&
-            config_.session && config_.session->refresh_jwt == refresh_jwt) {
+        if (e.kind == Error::Kind::Http && (e.status == 400 || e.status == 401 || e.status == 403) && config_.session &&
+            config_.session->refresh_jwt == refresh_jwt) {
             config_.session.reset();
             if (auto ended = std::exchange(ended_, nullptr)) ended();
         }
@@ -299,16 +302,16 @@ boost::asio::awaitable<Result<Session>> Agent::resume_session(Session session) {
 }
 
 boost::asio::awaitable<Result<bj::value>> Agent::query(std::string_view nsid, Params params, CallOptions options) {
-    return call(Call{.method = "GET", .nsid = std::string(nsid), .params = std::move(params),
-                     .proxy = std::move(options.proxy)});
+    return call(Call{
+        .method = "GET", .nsid = std::string(nsid), .params = std::move(params), .proxy = std::move(options.proxy)});
 }
 
 boost::asio::awaitable<Result<bj::value>> Agent::procedure(std::string_view nsid, bj::value input,
                                                            CallOptions options) {
     std::optional<std::string> body;
     if (!input.is_null()) body = bj::serialize(input);
-    return call(Call{.method = "POST", .nsid = std::string(nsid), .body = std::move(body),
-                     .proxy = std::move(options.proxy)});
+    return call(
+        Call{.method = "POST", .nsid = std::string(nsid), .body = std::move(body), .proxy = std::move(options.proxy)});
 }
 
 boost::asio::awaitable<Result<CreatedRecord>> Agent::create_record(std::string repo, std::string collection,

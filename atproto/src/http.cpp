@@ -21,12 +21,14 @@ namespace atproto::http {
 namespace {
 
 bool iequals(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+    return std::ranges::equal(a, b,
+                              [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -87,7 +89,7 @@ struct Transfer {
 struct Client::Impl {
     Timeouts timeouts;
     std::mutex mutex;
-    std::condition_variable first_request;        // wakes the thread until `multi` exists
+    std::condition_variable first_request;           // wakes the thread until `multi` exists
     std::deque<std::unique_ptr<Transfer>> incoming;  // guarded by mutex
     std::atomic<bool> stopping = false;              // set under mutex
     // Set by the transport thread under mutex once libcurl is loaded, with the
@@ -175,7 +177,8 @@ struct Client::Impl {
         }
         // No "Expect: 100-continue" round trip before larger bodies, and no
         // form content type that the caller did not ask for.
-        const bool typed = std::ranges::any_of(r.headers, [](const auto& h) { return iequals(h.first, "Content-Type"); });
+        const bool typed =
+            std::ranges::any_of(r.headers, [](const auto& h) { return iequals(h.first, "Content-Type"); });
         for (const char* removal : {"Expect:", typed ? nullptr : "Content-Type:"}) {
             if (!removal) continue;
             curl_slist* next = curl->slist_append(t.header_list, removal);
@@ -212,7 +215,7 @@ struct Client::Impl {
         running.erase(it);
         curl->multi_remove_handle(multi, easy);
         if (code != CURLE_OK) {
-            std::string message = t->too_large ? fmt::format("the answer is longer than {} bytes", t->max_body)
+            std::string message = t->too_large         ? fmt::format("the answer is longer than {} bytes", t->max_body)
                                   : t->error_buffer[0] ? std::string(t->error_buffer)
                                                        : std::string(curl->easy_strerror(code));
             fail(std::move(t), std::move(message));

@@ -157,8 +157,7 @@ void write(std::string& out, const bj::value& value, int depth) {
             }
             out += bj::serialize(value);
             return;
-        default:
-            out += bj::serialize(value);
+        default: out += bj::serialize(value);
     }
 }
 

@@ -42,13 +42,17 @@ std::optional<Error> fill(const json::value& v, SavedFeedsPrefV2& out) {
     return Fields(v).required("items", out.items).done();
 }
 
-Result<SavedFeedsPrefV2> SavedFeedsPrefV2::from_json(const json::value& v) { return detail::from_fill<SavedFeedsPrefV2>(v); }
+Result<SavedFeedsPrefV2> SavedFeedsPrefV2::from_json(const json::value& v) {
+    return detail::from_fill<SavedFeedsPrefV2>(v);
+}
 
 std::optional<Error> fill(const json::value& v, GetPreferencesOutput& out) {
     return Fields(v).required("preferences", out.preferences).done();
 }
 
-Result<GetPreferencesOutput> GetPreferencesOutput::from_json(const json::value& v) { return detail::from_fill<GetPreferencesOutput>(v); }
+Result<GetPreferencesOutput> GetPreferencesOutput::from_json(const json::value& v) {
+    return detail::from_fill<GetPreferencesOutput>(v);
+}
 
 std::span<const SavedFeed> GetPreferencesOutput::saved_feeds() const {
     for (auto it = preferences.rbegin(); it != preferences.rend(); ++it) {

@@ -8,9 +8,7 @@ using detail::add_param;
 using detail::Fields;
 namespace json = boost::json;
 
-std::optional<Error> fill(const json::value& v, Sender& out) {
-    return Fields(v).required("did", out.did).done();
-}
+std::optional<Error> fill(const json::value& v, Sender& out) { return Fields(v).required("did", out.did).done(); }
 
 Result<Sender> Sender::from_json(const json::value& v) { return detail::from_fill<Sender>(v); }
 
@@ -35,7 +33,9 @@ std::optional<Error> fill(const json::value& v, DeletedMessageView& out) {
         .done();
 }
 
-Result<DeletedMessageView> DeletedMessageView::from_json(const json::value& v) { return detail::from_fill<DeletedMessageView>(v); }
+Result<DeletedMessageView> DeletedMessageView::from_json(const json::value& v) {
+    return detail::from_fill<DeletedMessageView>(v);
+}
 
 std::optional<Error> fill(const json::value& v, ConvoView& out) {
     return Fields(v)
@@ -61,7 +61,9 @@ std::optional<Error> fill(const json::value& v, ListConvosOutput& out) {
     return Fields(v).optional("cursor", out.cursor).required("convos", out.convos).done();
 }
 
-Result<ListConvosOutput> ListConvosOutput::from_json(const json::value& v) { return detail::from_fill<ListConvosOutput>(v); }
+Result<ListConvosOutput> ListConvosOutput::from_json(const json::value& v) {
+    return detail::from_fill<ListConvosOutput>(v);
+}
 
 Params ListConvos::to_params() const {
     Params params;
@@ -88,7 +90,9 @@ std::optional<Error> fill(const json::value& v, GetMessagesOutput& out) {
     return Fields(v).optional("cursor", out.cursor).required("messages", out.messages).done();
 }
 
-Result<GetMessagesOutput> GetMessagesOutput::from_json(const json::value& v) { return detail::from_fill<GetMessagesOutput>(v); }
+Result<GetMessagesOutput> GetMessagesOutput::from_json(const json::value& v) {
+    return detail::from_fill<GetMessagesOutput>(v);
+}
 
 Params GetMessages::to_params() const {
     Params params;
@@ -100,9 +104,7 @@ Params GetMessages::to_params() const {
 
 json::value MessageInput::to_json() const { return json::object{{"text", text}}; }
 
-json::value SendMessage::to_json() const {
-    return json::object{{"convoId", convo_id}, {"message", message.to_json()}};
-}
+json::value SendMessage::to_json() const { return json::object{{"convoId", convo_id}, {"message", message.to_json()}}; }
 
 json::value UpdateRead::to_json() const {
     json::object out;

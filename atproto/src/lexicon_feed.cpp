@@ -57,7 +57,9 @@ json::value LikeRecord::to_json() const {
 
 std::optional<Error> fill(const json::value& v, PostViewerState& out) { return fill_fields(v, out); }
 
-Result<PostViewerState> PostViewerState::from_json(const json::value& v) { return detail::from_fill<PostViewerState>(v); }
+Result<PostViewerState> PostViewerState::from_json(const json::value& v) {
+    return detail::from_fill<PostViewerState>(v);
+}
 
 std::optional<Error> fill(const json::value& v, PostView& out) { return fill_fields(v, out); }
 
@@ -169,7 +171,9 @@ std::optional<Error> fill(const json::value& v, GetFeedGeneratorsOutput& out) {
     return Fields(v).required("feeds", out.feeds).done();
 }
 
-Result<GetFeedGeneratorsOutput> GetFeedGeneratorsOutput::from_json(const json::value& v) { return detail::from_fill<GetFeedGeneratorsOutput>(v); }
+Result<GetFeedGeneratorsOutput> GetFeedGeneratorsOutput::from_json(const json::value& v) {
+    return detail::from_fill<GetFeedGeneratorsOutput>(v);
+}
 
 Params GetFeedGenerators::to_params() const {
     Params params;

@@ -90,9 +90,9 @@ template <>
 struct Schema<label::Label> {
     // Only the subject is read by the client; the rest is taken as it comes.
     static constexpr auto fields = std::tuple{
-        QUEV_F(lenient, label::Label, src, "src"),   QUEV_F(required, label::Label, uri, "uri"),
-        QUEV_F(optional, label::Label, cid, "cid"),  QUEV_F(lenient, label::Label, val, "val"),
-        QUEV_F(lenient, label::Label, neg, "neg"),   QUEV_F(lenient, label::Label, cts, "cts"),
+        QUEV_F(lenient, label::Label, src, "src"),  QUEV_F(required, label::Label, uri, "uri"),
+        QUEV_F(optional, label::Label, cid, "cid"), QUEV_F(lenient, label::Label, val, "val"),
+        QUEV_F(lenient, label::Label, neg, "neg"),  QUEV_F(lenient, label::Label, cts, "cts"),
         QUEV_F(lenient, label::Label, exp, "exp"),
     };
 };
@@ -101,8 +101,10 @@ template <>
 struct Schema<actor::ViewerState> {
     using T = actor::ViewerState;
     static constexpr auto fields = std::tuple{
-        QUEV_F(lenient, T, muted, "muted"),          QUEV_F(lenient, T, blocked_by, "blockedBy"),
-        QUEV_F(lenient, T, blocking, "blocking"),    QUEV_F(optional, T, following, "following"),
+        QUEV_F(lenient, T, muted, "muted"),
+        QUEV_F(lenient, T, blocked_by, "blockedBy"),
+        QUEV_F(lenient, T, blocking, "blocking"),
+        QUEV_F(optional, T, following, "following"),
         QUEV_F(optional, T, followed_by, "followedBy"),
     };
 };

@@ -16,7 +16,9 @@ std::optional<Error> fill(const json::value& v, GetFollowsOutput& out) {
         .done();
 }
 
-Result<GetFollowsOutput> GetFollowsOutput::from_json(const json::value& v) { return detail::from_fill<GetFollowsOutput>(v); }
+Result<GetFollowsOutput> GetFollowsOutput::from_json(const json::value& v) {
+    return detail::from_fill<GetFollowsOutput>(v);
+}
 
 Params GetFollows::to_params() const {
     Params params;
@@ -30,7 +32,9 @@ std::optional<Error> fill(const json::value& v, ListViewerState& out) {
     return Fields(v).optional("muted", out.muted).optional("blocked", out.blocked).done();
 }
 
-Result<ListViewerState> ListViewerState::from_json(const json::value& v) { return detail::from_fill<ListViewerState>(v); }
+Result<ListViewerState> ListViewerState::from_json(const json::value& v) {
+    return detail::from_fill<ListViewerState>(v);
+}
 
 std::optional<Error> fill(const json::value& v, ListView& out) {
     return Fields(v)

@@ -36,7 +36,9 @@ std::optional<Error> fill(const json::value& v, LabelValueStrings& out) {
         .done();
 }
 
-Result<LabelValueStrings> LabelValueStrings::from_json(const json::value& v) { return detail::from_fill<LabelValueStrings>(v); }
+Result<LabelValueStrings> LabelValueStrings::from_json(const json::value& v) {
+    return detail::from_fill<LabelValueStrings>(v);
+}
 
 std::optional<Error> fill(const json::value& v, LabelValueDefinition& out) {
     return Fields(v)
@@ -49,7 +51,9 @@ std::optional<Error> fill(const json::value& v, LabelValueDefinition& out) {
         .done();
 }
 
-Result<LabelValueDefinition> LabelValueDefinition::from_json(const json::value& v) { return detail::from_fill<LabelValueDefinition>(v); }
+Result<LabelValueDefinition> LabelValueDefinition::from_json(const json::value& v) {
+    return detail::from_fill<LabelValueDefinition>(v);
+}
 
 std::optional<Error> fill(const json::value& v, LabelerPolicies& out) {
     return Fields(v)
@@ -58,7 +62,9 @@ std::optional<Error> fill(const json::value& v, LabelerPolicies& out) {
         .done();
 }
 
-Result<LabelerPolicies> LabelerPolicies::from_json(const json::value& v) { return detail::from_fill<LabelerPolicies>(v); }
+Result<LabelerPolicies> LabelerPolicies::from_json(const json::value& v) {
+    return detail::from_fill<LabelerPolicies>(v);
+}
 
 std::optional<Error> fill(const json::value& v, LabelerView& out) {
     std::optional<detail::LikeViewer> viewer;
@@ -84,7 +90,9 @@ std::optional<Error> fill(const json::value& v, GetServicesOutput& out) {
     return Fields(v).required("views", out.views).done();
 }
 
-Result<GetServicesOutput> GetServicesOutput::from_json(const json::value& v) { return detail::from_fill<GetServicesOutput>(v); }
+Result<GetServicesOutput> GetServicesOutput::from_json(const json::value& v) {
+    return detail::from_fill<GetServicesOutput>(v);
+}
 
 Params GetServices::to_params() const {
     Params params;

@@ -33,6 +33,7 @@
 // lookup); `from_json` wraps it. Reading in place spares the moves of large
 // views through every level of nesting.
 #define QUEV_FILL(type) std::optional<Error> fill(const boost::json::value& v, type& out);
+// clang-format off: the lists stay packed by namespace
 namespace atproto::lexicon::label {
 QUEV_FILL(Label)
 }
@@ -66,6 +67,7 @@ namespace atproto::lexicon::convo {
 QUEV_FILL(Sender) QUEV_FILL(MessageView) QUEV_FILL(DeletedMessageView) QUEV_FILL(ConvoView) QUEV_FILL(ConvoOutput)
 QUEV_FILL(ListConvosOutput) QUEV_FILL(GetMessagesOutput)
 }
+// clang-format on
 #undef QUEV_FILL
 
 namespace atproto::lexicon::detail {
@@ -156,7 +158,8 @@ bool emplace_known(std::variant<Ts...>& out, std::string_view type, F&& read_int
             read_into(out.template emplace<T>());
             return true;
         }
-    }.template operator()<Ts>() || ...);
+    }.template operator()<Ts>() ||
+            ...);
 }
 
 // An open union: the alternative whose `type_id` equals the member's `$type`,

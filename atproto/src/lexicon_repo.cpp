@@ -54,7 +54,9 @@ std::optional<Error> repo::fill(const json::value& v, repo::CreateRecordOutput& 
         .done();
 }
 
-Result<repo::CreateRecordOutput> repo::CreateRecordOutput::from_json(const json::value& v) { return detail::from_fill<CreateRecordOutput>(v); }
+Result<repo::CreateRecordOutput> repo::CreateRecordOutput::from_json(const json::value& v) {
+    return detail::from_fill<CreateRecordOutput>(v);
+}
 
 json::value repo::CreateRecord::to_json() const {
     json::object out;
@@ -71,7 +73,9 @@ std::optional<Error> repo::fill(const json::value& v, repo::DeleteRecordOutput& 
     return Fields(v).optional("commit", out.commit).done();
 }
 
-Result<repo::DeleteRecordOutput> repo::DeleteRecordOutput::from_json(const json::value& v) { return detail::from_fill<DeleteRecordOutput>(v); }
+Result<repo::DeleteRecordOutput> repo::DeleteRecordOutput::from_json(const json::value& v) {
+    return detail::from_fill<DeleteRecordOutput>(v);
+}
 
 json::value repo::DeleteRecord::to_json() const {
     json::object out;
@@ -94,7 +98,9 @@ std::optional<Error> moderation::fill(const json::value& v, moderation::CreateRe
         .done();
 }
 
-Result<moderation::CreateReportOutput> moderation::CreateReportOutput::from_json(const json::value& v) { return detail::from_fill<CreateReportOutput>(v); }
+Result<moderation::CreateReportOutput> moderation::CreateReportOutput::from_json(const json::value& v) {
+    return detail::from_fill<CreateReportOutput>(v);
+}
 
 json::value moderation::CreateReport::to_json() const {
     // The subject is an open union, so it names its type.
@@ -110,12 +116,11 @@ json::value moderation::CreateReport::to_json() const {
 }
 
 std::optional<Error> unspecced::fill(const json::value& v, unspecced::AgeAssuranceState& out) {
-    return Fields(v)
-        .required("status", out.status)
-        .optional("lastInitiatedAt", out.last_initiated_at)
-        .done();
+    return Fields(v).required("status", out.status).optional("lastInitiatedAt", out.last_initiated_at).done();
 }
 
-Result<unspecced::AgeAssuranceState> unspecced::AgeAssuranceState::from_json(const json::value& v) { return detail::from_fill<AgeAssuranceState>(v); }
+Result<unspecced::AgeAssuranceState> unspecced::AgeAssuranceState::from_json(const json::value& v) {
+    return detail::from_fill<AgeAssuranceState>(v);
+}
 
 }  // namespace atproto::lexicon

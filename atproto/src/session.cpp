@@ -12,7 +12,7 @@ namespace bj = boost::json;
 namespace {
 
 // The known session keys, in the order they are written.
-constexpr std::string_view known_keys[] = {"accessJwt", "active", "did", "didDoc", "email",
+constexpr std::string_view known_keys[] = {"accessJwt",       "active",         "did",    "didDoc",     "email",
                                            "emailAuthFactor", "emailConfirmed", "handle", "refreshJwt", "status"};
 
 bool is_known(std::string_view key) {
@@ -66,7 +66,8 @@ Result<Session> Session::from_json(const bj::value& value) {
     take(json::string_field(o, "refreshJwt"), s.refresh_jwt);
     take(json::optional_string_field(o, "status"), s.status);
     if (failure) return std::unexpected(std::move(*failure));
-    if (!is_valid_did(s.did)) return std::unexpected(Error::decode(fmt::format("field \"did\": not a DID: {:?}", s.did)));
+    if (!is_valid_did(s.did))
+        return std::unexpected(Error::decode(fmt::format("field \"did\": not a DID: {:?}", s.did)));
     if (!is_valid_handle(s.handle)) {
         return std::unexpected(Error::decode(fmt::format("field \"handle\": not a handle: {:?}", s.handle)));
     }

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 namespace atproto {
 
@@ -43,9 +43,7 @@ bool write_all(int fd, std::string_view data) {
 
 }  // namespace
 
-std::string FileStore::serialize(const Config& config) {
-    return json::write_pretty(config.to_json());
-}
+std::string FileStore::serialize(const Config& config) { return json::write_pretty(config.to_json()); }
 
 Result<Config> FileStore::parse(std::string_view text) {
     if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {

@@ -44,9 +44,8 @@ const char* check_did(std::string_view text) {
         return "method is not lower-case letters";
     const auto id = rest.substr(colon + 1);
     if (id.empty()) return "empty method-specific identifier";
-    if (!std::all_of(id.begin(), id.end(), [](char c) {
-            return is_alnum(c) || c == '.' || c == '_' || c == ':' || c == '%' || c == '-';
-        }))
+    if (!std::all_of(id.begin(), id.end(),
+                     [](char c) { return is_alnum(c) || c == '.' || c == '_' || c == ':' || c == '%' || c == '-'; }))
         return "character not allowed in a DID";
     if (id.back() == ':' || id.back() == '%') return "ends with \":\" or \"%\"";
     return nullptr;
@@ -97,9 +96,8 @@ const char* check_record_key(std::string_view text) {
     if (text.empty()) return "empty";
     if (text.size() > 512) return "longer than 512 characters";
     if (text == "." || text == "..") return "\".\" and \"..\" are not record keys";
-    if (!std::all_of(text.begin(), text.end(), [](char c) {
-            return is_alnum(c) || c == '.' || c == '_' || c == ':' || c == '~' || c == '-';
-        }))
+    if (!std::all_of(text.begin(), text.end(),
+                     [](char c) { return is_alnum(c) || c == '.' || c == '_' || c == ':' || c == '~' || c == '-'; }))
         return "character not allowed in a record key";
     return nullptr;
 }

@@ -14,7 +14,9 @@ namespace {
 // must be zero, so every byte string has exactly one text form.
 bool decode_base32(std::string_view text, std::vector<std::uint8_t>& out) {
     switch (text.size() % 8) {
-        case 1: case 3: case 6: return false;  // no byte count gives these lengths
+        case 1:
+        case 3:
+        case 6: return false;  // no byte count gives these lengths
         default: break;
     }
     std::uint32_t buffer = 0;

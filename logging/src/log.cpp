@@ -47,9 +47,7 @@ bool Filter::enabled(Level level, std::string_view target) const {
     return false;
 }
 
-Filter default_filter() {
-    return {{"quev", "quev_core", "quev_client", "quev_win9x"}, Level::Info};
-}
+Filter default_filter() { return {{"quev", "quev_core", "quev_client", "quev_win9x"}, Level::Info}; }
 
 void install(std::shared_ptr<Sink> sink, Filter filter) {
     auto& s = state();
@@ -89,8 +87,6 @@ ScopedCapture::ScopedCapture(Filter filter) : sink_(std::make_shared<CaptureSink
     previous_filter_ = std::exchange(s.filter, std::move(filter));
 }
 
-ScopedCapture::~ScopedCapture() {
-    install(std::move(previous_sink_), std::move(previous_filter_));
-}
+ScopedCapture::~ScopedCapture() { install(std::move(previous_sink_), std::move(previous_filter_)); }
 
 }  // namespace logging

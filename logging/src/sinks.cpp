@@ -20,8 +20,8 @@ std::string_view ansi_colour(Level level) {
 
 }  // namespace
 
-std::string format_line(std::chrono::system_clock::time_point when, Level level,
-                        std::string_view message, bool colour) {
+std::string format_line(std::chrono::system_clock::time_point when, Level level, std::string_view message,
+                        bool colour) {
     using namespace std::chrono;
     const auto since_epoch = when.time_since_epoch();
     const auto secs = floor<seconds>(since_epoch);
@@ -40,8 +40,8 @@ std::string format_line(std::chrono::system_clock::time_point when, Level level,
         line += ansi_colour(level);
     }
     fmt::format_to(std::back_inserter(line), "{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}{}{:02}:{:02} - {}",
-                   local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                   local.tm_sec, millis, sign, abs_offset / 60, abs_offset % 60, level_name(level));
+                   local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                   millis, sign, abs_offset / 60, abs_offset % 60, level_name(level));
     if (colour) {
         line += "\x1b[0m";
     }

@@ -168,9 +168,8 @@ void keep_session_saved(atproto::Agent& agent, std::optional<std::uint8_t> confi
         std::lock_guard lock(file_mutex());
         since = removals;
     }
-    agent.set_session_keeper([id = *config_id, since](atproto::Config config) {
-        return save_session(id, std::move(config), since);
-    });
+    agent.set_session_keeper(
+        [id = *config_id, since](atproto::Config config) { return save_session(id, std::move(config), since); });
 }
 
 awaitable<std::shared_ptr<atproto::Agent>> Client::agent(Settings settings, std::uint8_t config_id) {

@@ -14,7 +14,8 @@ void cursed::log_error(const atproto::Error& error) {
 
 namespace {
 // Only an author whose viewer state is known can be judged.
-bool mutual_or_user(const atproto::lexicon::actor::ProfileViewBasic& author, const std::optional<std::string>& own_did) {
+bool mutual_or_user(const atproto::lexicon::actor::ProfileViewBasic& author,
+                    const std::optional<std::string>& own_did) {
     const auto& viewer = *author.viewer;
     return (viewer.followed_by && viewer.following) || (own_did && author.did == *own_did);
 }

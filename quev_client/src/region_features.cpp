@@ -122,9 +122,9 @@ Status decode_struct(const json::value& v, T& out, const Fields<T, Members...>& 
     const auto* object = v.if_object();
     const auto* array = v.if_array();
     if (array != nullptr && array->size() != count) {
-        return std::unexpected(atproto::Error::decode(fmt::format(
-            "invalid length {}, expected struct {} with {} elements{}", array->size(), fields.name, count,
-            where.suffix())));
+        return std::unexpected(
+            atproto::Error::decode(fmt::format("invalid length {}, expected struct {} with {} elements{}",
+                                               array->size(), fields.name, count, where.suffix())));
     }
     if (object == nullptr && array == nullptr) {
         return std::unexpected(invalid_type(v, fmt::format("struct {}", fields.name), where));

@@ -47,9 +47,7 @@ Settings environment_settings() {
 }
 }  // namespace
 
-awaitable<SessionStream> Client::connect_old(std::uint8_t config_id) {
-    return connect_old(config_id, {});
-}
+awaitable<SessionStream> Client::connect_old(std::uint8_t config_id) { return connect_old(config_id, {}); }
 
 awaitable<SessionStream> Client::connect_old(std::uint8_t config_id, StreamOptions options) {
     auto executor = co_await boost::asio::this_coro::executor;
@@ -60,8 +58,8 @@ awaitable<SessionStream> Client::connect_old(std::uint8_t config_id, StreamOptio
     const auto start = options.clock->now();
     Interval every_3s(start, 3s);
     Interval every_30s(start, 30s);
-    auto settings = std::make_shared<const Settings>(options.settings ? std::move(*options.settings)
-                                                                      : environment_settings());
+    auto settings =
+        std::make_shared<const Settings>(options.settings ? std::move(*options.settings) : environment_settings());
     auto service = co_await agent(*settings, config_id);
     Client client{
         .service = std::move(service),
@@ -71,8 +69,8 @@ awaitable<SessionStream> Client::connect_old(std::uint8_t config_id, StreamOptio
         .config_id = config_id,
         .settings = std::move(settings),
     };
-    co_return SessionStream(executor, std::move(client), std::move(options), std::move(actions),
-                            std::move(messages), every_3s, every_30s);
+    co_return SessionStream(executor, std::move(client), std::move(options), std::move(actions), std::move(messages),
+                            every_3s, every_30s);
 }
 
 SessionStream::SessionStream(boost::asio::any_io_executor executor, Client client, StreamOptions options,

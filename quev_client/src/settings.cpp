@@ -30,7 +30,7 @@ atproto::Result<Settings> Settings::from_lookup(const Lookup& lookup) {
     }
     struct Override {
         std::string_view variable;
-        Setting Settings::*field;
+        Setting Settings::* field;
         bool (*valid)(std::string_view);
         std::string_view expected;
     };

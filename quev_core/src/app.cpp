@@ -112,8 +112,8 @@ std::pair<ui::window::Id, Task> App::open_window_adv(std::unique_ptr<Window> win
     settings.exit_on_close_request = true;
     settings.icon = window_icon();
     auto [id, opening] = ui::window::open(std::move(settings));
-    Task task = std::move(opening).map(
-        [](ui::window::Id opened) { return window_message(opened, window::message::Opened{}); });
+    Task task =
+        std::move(opening).map([](ui::window::Id opened) { return window_message(opened, window::message::Opened{}); });
     task = std::move(task).then(window->on_open(id));
     windows_.insert_or_assign(id, std::move(window));
     return {id, std::move(task)};
@@ -333,8 +333,9 @@ ui::Subscription<Message> App::subscription() const {
 }
 
 ui::Daemon<App, Message> daemon(std::function<std::pair<App, Task>()> boot, float scale) {
-    return ui::daemon(std::move(boot), [](App& app, Message m) { return app.update(std::move(m)); },
-                      [](const App& app, ui::window::Id id) { return app.view(id); })
+    return ui::daemon(
+               std::move(boot), [](App& app, Message m) { return app.update(std::move(m)); },
+               [](const App& app, ui::window::Id id) { return app.view(id); })
         .subscription([](const App& app) { return app.subscription(); })
         .title([](const App& app, ui::window::Id id) { return app.title(id); })
         .scale_factor([scale](const App&, ui::window::Id) { return scale; })

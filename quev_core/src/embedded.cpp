@@ -66,9 +66,7 @@ bool glob_match(std::string_view pattern, std::string_view path) {
     return match_parts(p, s);
 }
 
-Tree::Tree(std::vector<File> files) : files_(std::move(files)) {
-    std::ranges::sort(files_, {}, &File::path);
-}
+Tree::Tree(std::vector<File> files) : files_(std::move(files)) { std::ranges::sort(files_, {}, &File::path); }
 
 const File* Tree::find(std::string_view path) const {
     const auto it = std::ranges::lower_bound(files_, path, {}, &File::path);

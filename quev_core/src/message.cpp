@@ -97,9 +97,7 @@ void debug_fmt(debug::Out& out, const DragResize& value) {
 void debug_fmt(debug::Out& out, const Focused&) { out += "Focused"; }
 void debug_fmt(debug::Out& out, const Opened&) { out += "Opened"; }
 void debug_fmt(debug::Out& out, const ScaleChanged& value) { debug::tuple(out, "ScaleChanged", value.value); }
-void debug_fmt(debug::Out& out, const ScaleInputChanged& value) {
-    debug::tuple(out, "ScaleInputChanged", value.value);
-}
+void debug_fmt(debug::Out& out, const ScaleInputChanged& value) { debug::tuple(out, "ScaleInputChanged", value.value); }
 void debug_fmt(debug::Out& out, const TitleChanged& value) { debug::tuple(out, "TitleChanged", value.value); }
 void debug_fmt(debug::Out& out, const Unfocused&) { out += "Unfocused"; }
 }  // namespace window::message
@@ -115,8 +113,7 @@ void debug_fmt(debug::Out& out, const Message& value) {
 namespace message {
 
 bool OpenConfirm::operator==(const OpenConfirm& other) const {
-    return text == other.text && title == other.title && on_confirm == other.on_confirm &&
-           on_cancel == other.on_cancel;
+    return text == other.text && title == other.title && on_confirm == other.on_confirm && on_cancel == other.on_cancel;
 }
 
 bool WindowEvent::operator==(const WindowEvent& other) const {
@@ -149,8 +146,8 @@ void debug_fmt(debug::Out& out, const OpenConfirm& value) {
                   debug::field("on_confirm", value.on_confirm), debug::field("on_cancel", value.on_cancel));
 }
 void debug_fmt(debug::Out& out, const NewChat& value) {
-    debug::record(out, "NewChat", debug::field("account_id", value.account_id),
-                  debug::field("user_id", value.user_id), debug::field("title", value.title));
+    debug::record(out, "NewChat", debug::field("account_id", value.account_id), debug::field("user_id", value.user_id),
+                  debug::field("title", value.title));
 }
 void debug_fmt(debug::Out& out, const SignOn& value) { debug::tuple(out, "SignOn", value.message); }
 void debug_fmt(debug::Out& out, const Window& value) {

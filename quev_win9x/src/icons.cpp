@@ -10,17 +10,13 @@
 namespace quev_win9x {
 
 void draw_chevron(ui::Point p, ArrowDirection direction, ui::Renderer& r) {
-    auto quad = [&](float x, float y, float w, float h) { r.fill_quad({{p.x + x, p.y + y, w, h}, {}, true}, color::black); };
+    auto quad = [&](float x, float y, float w, float h) {
+        r.fill_quad({{p.x + x, p.y + y, w, h}, {}, true}, color::black);
+    };
     switch (direction) {
-        case ArrowDirection::Up:
-            quad(0, 0, 1, 1), quad(-1, 1, 3, 1), quad(-2, 2, 5, 1), quad(-3, 3, 7, 1);
-            break;
-        case ArrowDirection::Right:
-            quad(2, -3, 1, 7), quad(3, -2, 1, 5), quad(4, -1, 1, 3), quad(5, 0, 1, 1);
-            break;
-        case ArrowDirection::Down:
-            quad(0, 0, 7, 1), quad(1, 1, 5, 1), quad(2, 2, 3, 1), quad(3, 3, 1, 1);
-            break;
+        case ArrowDirection::Up: quad(0, 0, 1, 1), quad(-1, 1, 3, 1), quad(-2, 2, 5, 1), quad(-3, 3, 7, 1); break;
+        case ArrowDirection::Right: quad(2, -3, 1, 7), quad(3, -2, 1, 5), quad(4, -1, 1, 3), quad(5, 0, 1, 1); break;
+        case ArrowDirection::Down: quad(0, 0, 7, 1), quad(1, 1, 5, 1), quad(2, 2, 3, 1), quad(3, 3, 1, 1); break;
         case ArrowDirection::Left: break;
     }
 }

@@ -9,19 +9,8 @@ namespace detail {
 void draw_x_icon(const ui::Rectangle& b, ui::Renderer& r) {
     r.fill_quad({b, {}, false}, color::face);
     // Pairs of pixels from the outside in, the single centre pair last.
-    static constexpr std::array<ui::Point, 13> offsets{{{3, 2},
-                                                        {9, 2},
-                                                        {3, 8},
-                                                        {9, 8},
-                                                        {4, 3},
-                                                        {8, 3},
-                                                        {4, 7},
-                                                        {8, 7},
-                                                        {5, 4},
-                                                        {7, 4},
-                                                        {5, 6},
-                                                        {7, 6},
-                                                        {6, 5}}};
+    static constexpr std::array<ui::Point, 13> offsets{
+        {{3, 2}, {9, 2}, {3, 8}, {9, 8}, {4, 3}, {8, 3}, {4, 7}, {8, 7}, {5, 4}, {7, 4}, {5, 6}, {7, 6}, {6, 5}}};
     for (const auto p : offsets) r.fill_quad({{b.x + p.x, b.y + p.y, 2, 1}, {}, false}, color::black);
 }
 }  // namespace detail

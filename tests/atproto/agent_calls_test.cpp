@@ -35,11 +35,12 @@ boost::asio::awaitable<Result<void>> decoded(boost::asio::awaitable<Result<T>> c
 
 const std::string alice = "did:plc:gs2zlpvk4go3levyavdpnkby";
 const std::string bob_post = "at://did:plc:gqen4jjaaq4sftxy3g3yi7sd/app.bsky.feed.post/3n4tkybzof22u";
-const std::string message_json = R"({"$type":"chat.bsky.convo.defs#messageView","id":"m1","rev":"r1","text":"hi",)"
-                                 R"("sender":{"did":"did:plc:gqen4jjaaq4sftxy3g3yi7sd"},"sentAt":"2026-12-17T03:46:38.390Z"})";
+const std::string message_json =
+    R"({"$type":"chat.bsky.convo.defs#messageView","id":"m1","rev":"r1","text":"hi",)"
+    R"("sender":{"did":"did:plc:gqen4jjaaq4sftxy3g3yi7sd"},"sentAt":"2026-12-17T03:46:38.390Z"})";
 const std::string convo_json = R"({"id":"c1","rev":"r1","members":[{"did":"did:plc:gqen4jjaaq4sftxy3g3yi7sd",)"
-                               R"("handle":"bob.test"}],"lastMessage":)" + message_json +
-                               R"(,"muted":false,"unreadCount":1})";
+                               R"("handle":"bob.test"}],"lastMessage":)" +
+                               message_json + R"(,"muted":false,"unreadCount":1})";
 
 struct Case {
     std::string name;
@@ -47,9 +48,9 @@ struct Case {
     std::string method;
     std::string nsid;
     std::multimap<std::string, std::string> query;
-    std::string proxy;  // "" = no proxy header
-    std::string body;   // expected JSON input, "" = none
-    std::string answer; // served JSON
+    std::string proxy;   // "" = no proxy header
+    std::string body;    // expected JSON input, "" = none
+    std::string answer;  // served JSON
 };
 
 // The proxies of the services the client talks to by default.
@@ -63,67 +64,162 @@ std::vector<Case> cases() {
     const std::string feed_uri = "at://did:plc:gqen4jjaaq4sftxy3g3yi7sd/app.bsky.feed.generator/bobs-picks";
     const std::string list_uri = "at://did:plc:gs2zlpvk4go3levyavdpnkby/app.bsky.graph.list/3n4tkym6pqs2u";
     return {
-        {"getFollows", [=](Agent& a) { return decoded(atproto::get_follows(a, {.actor = alice, .cursor = "c"})); },
-         "GET", "app.bsky.graph.getFollows", {{"actor", alice}, {"cursor", "c"}}, "", "", fixture("getFollows.json")},
-        {"getLists", [=](Agent& a) { return decoded(atproto::get_lists(a, {.actor = alice})); },
-         "GET", "app.bsky.graph.getLists", {{"actor", alice}}, "", "", fixture("getLists.json")},
-        {"getPreferences", [](Agent& a) { return decoded(atproto::get_preferences(a)); },
-         "GET", "app.bsky.actor.getPreferences", {}, "", "", fixture("getPreferences.json")},
-        {"getFeedGenerators", [=](Agent& a) { return decoded(atproto::get_feed_generators(a, {.feeds = {feed_uri}})); },
-         "GET", "app.bsky.feed.getFeedGenerators", {{"feeds", feed_uri}}, "", "", fixture("getFeedGenerators.json")},
-        {"getPosts", [=](Agent& a) { return decoded(atproto::get_posts(a, {.uris = {bob_post}})); },
-         "GET", "app.bsky.feed.getPosts", {{"uris", bob_post}}, "", "", fixture("getPosts.bob.json")},
-        {"getTimeline", [](Agent& a) { return decoded(atproto::get_timeline(a, {.limit = 100, .cursor = "k"})); },
-         "GET", "app.bsky.feed.getTimeline", {{"limit", "100"}, {"cursor", "k"}}, "", "", fixture("getTimeline.json")},
-        {"getFeed", [=](Agent& a) { return decoded(atproto::get_feed(a, {.feed = feed_uri, .limit = 100})); },
-         "GET", "app.bsky.feed.getFeed", {{"feed", feed_uri}, {"limit", "100"}}, "", "", fixture("getTimeline.page1.json")},
-        {"getListFeed", [=](Agent& a) { return decoded(atproto::get_list_feed(a, {.list = list_uri})); },
-         "GET", "app.bsky.feed.getListFeed", {{"list", list_uri}}, "", "", fixture("getListFeed.json")},
+        {"getFollows",
+         [=](Agent& a) { return decoded(atproto::get_follows(a, {.actor = alice, .cursor = "c"})); },
+         "GET",
+         "app.bsky.graph.getFollows",
+         {{"actor", alice}, {"cursor", "c"}},
+         "",
+         "",
+         fixture("getFollows.json")},
+        {"getLists",
+         [=](Agent& a) { return decoded(atproto::get_lists(a, {.actor = alice})); },
+         "GET",
+         "app.bsky.graph.getLists",
+         {{"actor", alice}},
+         "",
+         "",
+         fixture("getLists.json")},
+        {"getPreferences",
+         [](Agent& a) { return decoded(atproto::get_preferences(a)); },
+         "GET",
+         "app.bsky.actor.getPreferences",
+         {},
+         "",
+         "",
+         fixture("getPreferences.json")},
+        {"getFeedGenerators",
+         [=](Agent& a) { return decoded(atproto::get_feed_generators(a, {.feeds = {feed_uri}})); },
+         "GET",
+         "app.bsky.feed.getFeedGenerators",
+         {{"feeds", feed_uri}},
+         "",
+         "",
+         fixture("getFeedGenerators.json")},
+        {"getPosts",
+         [=](Agent& a) { return decoded(atproto::get_posts(a, {.uris = {bob_post}})); },
+         "GET",
+         "app.bsky.feed.getPosts",
+         {{"uris", bob_post}},
+         "",
+         "",
+         fixture("getPosts.bob.json")},
+        {"getTimeline",
+         [](Agent& a) { return decoded(atproto::get_timeline(a, {.limit = 100, .cursor = "k"})); },
+         "GET",
+         "app.bsky.feed.getTimeline",
+         {{"limit", "100"}, {"cursor", "k"}},
+         "",
+         "",
+         fixture("getTimeline.json")},
+        {"getFeed",
+         [=](Agent& a) { return decoded(atproto::get_feed(a, {.feed = feed_uri, .limit = 100})); },
+         "GET",
+         "app.bsky.feed.getFeed",
+         {{"feed", feed_uri}, {"limit", "100"}},
+         "",
+         "",
+         fixture("getTimeline.page1.json")},
+        {"getListFeed",
+         [=](Agent& a) { return decoded(atproto::get_list_feed(a, {.list = list_uri})); },
+         "GET",
+         "app.bsky.feed.getListFeed",
+         {{"list", list_uri}},
+         "",
+         "",
+         fixture("getListFeed.json")},
         {"getAuthorFeed",
          [=](Agent& a) {
              return decoded(atproto::get_author_feed(
                  a, {.actor = alice, .limit = 40, .filter = "posts_and_author_threads", .include_pins = false}));
          },
-         "GET", "app.bsky.feed.getAuthorFeed",
-         {{"actor", alice}, {"limit", "40"}, {"filter", "posts_and_author_threads"}, {"includePins", "false"}}, "", "",
+         "GET",
+         "app.bsky.feed.getAuthorFeed",
+         {{"actor", alice}, {"limit", "40"}, {"filter", "posts_and_author_threads"}, {"includePins", "false"}},
+         "",
+         "",
          fixture("getAuthorFeed.posts_and_author_threads.json")},
         {"getServices",
-         [=](Agent& a) {
-             return decoded(atproto::get_services(a, {.dids = {moderation_did}, .detailed = true}));
-         },
-         "GET", "app.bsky.labeler.getServices", {{"dids", moderation_did}, {"detailed", "true"}}, "", "",
+         [=](Agent& a) { return decoded(atproto::get_services(a, {.dids = {moderation_did}, .detailed = true})); },
+         "GET",
+         "app.bsky.labeler.getServices",
+         {{"dids", moderation_did}, {"detailed", "true"}},
+         "",
+         "",
          fixture("getServices.detailed.json")},
-        {"getAgeAssuranceState", [](Agent& a) { return decoded(atproto::get_age_assurance_state(a)); },
-         "GET", "app.bsky.unspecced.getAgeAssuranceState", {}, "", "", fixture("getAgeAssuranceState.json")},
+        {"getAgeAssuranceState",
+         [](Agent& a) { return decoded(atproto::get_age_assurance_state(a)); },
+         "GET",
+         "app.bsky.unspecced.getAgeAssuranceState",
+         {},
+         "",
+         "",
+         fixture("getAgeAssuranceState.json")},
         {"createReport",
          [=](Agent& a) {
-             return decoded(atproto::create_report(
-                 a, {.reason_type = "com.atproto.moderation.defs#reasonOther", .subject = {.uri = bob_post, .cid = "bafy"}},
-                 labeler));
+             return decoded(atproto::create_report(a,
+                                                   {.reason_type = "com.atproto.moderation.defs#reasonOther",
+                                                    .subject = {.uri = bob_post, .cid = "bafy"}},
+                                                   labeler));
          },
-         "POST", "com.atproto.moderation.createReport", {}, labeler,
+         "POST",
+         "com.atproto.moderation.createReport",
+         {},
+         labeler,
          R"({"reasonType":"com.atproto.moderation.defs#reasonOther",)"
-         R"("subject":{"$type":"com.atproto.repo.strongRef","uri":")" + bob_post + R"(","cid":"bafy"}})",
+         R"("subject":{"$type":"com.atproto.repo.strongRef","uri":")" +
+             bob_post + R"(","cid":"bafy"}})",
          fixture("createReport.json")},
-        {"listConvos", [=](Agent& a) { return decoded(atproto::list_convos(a, {.limit = 100, .cursor = "x"}, chat)); },
-         "GET", "chat.bsky.convo.listConvos", {{"limit", "100"}, {"cursor", "x"}}, chat, "",
+        {"listConvos",
+         [=](Agent& a) { return decoded(atproto::list_convos(a, {.limit = 100, .cursor = "x"}, chat)); },
+         "GET",
+         "chat.bsky.convo.listConvos",
+         {{"limit", "100"}, {"cursor", "x"}},
+         chat,
+         "",
          R"({"convos":[)" + convo_json + "]}"},
-        {"getConvo", [=](Agent& a) { return decoded(atproto::get_convo(a, {.convo_id = "c1"}, chat)); },
-         "GET", "chat.bsky.convo.getConvo", {{"convoId", "c1"}}, chat, "", R"({"convo":)" + convo_json + "}"},
-        {"getConvoForMembers",
-         [=](Agent& a) {
-             return decoded(atproto::get_convo_for_members(a, {.members = {alice, "did:plc:b"}}, chat));
-         },
-         "GET", "chat.bsky.convo.getConvoForMembers", {{"members", alice}, {"members", "did:plc:b"}}, chat, "",
+        {"getConvo",
+         [=](Agent& a) { return decoded(atproto::get_convo(a, {.convo_id = "c1"}, chat)); },
+         "GET",
+         "chat.bsky.convo.getConvo",
+         {{"convoId", "c1"}},
+         chat,
+         "",
          R"({"convo":)" + convo_json + "}"},
-        {"getMessages", [=](Agent& a) { return decoded(atproto::get_messages(a, {.convo_id = "c1", .cursor = "m"}, chat)); },
-         "GET", "chat.bsky.convo.getMessages", {{"convoId", "c1"}, {"cursor", "m"}}, chat, "",
+        {"getConvoForMembers",
+         [=](Agent& a) { return decoded(atproto::get_convo_for_members(a, {.members = {alice, "did:plc:b"}}, chat)); },
+         "GET",
+         "chat.bsky.convo.getConvoForMembers",
+         {{"members", alice}, {"members", "did:plc:b"}},
+         chat,
+         "",
+         R"({"convo":)" + convo_json + "}"},
+        {"getMessages",
+         [=](Agent& a) { return decoded(atproto::get_messages(a, {.convo_id = "c1", .cursor = "m"}, chat)); },
+         "GET",
+         "chat.bsky.convo.getMessages",
+         {{"convoId", "c1"}, {"cursor", "m"}},
+         chat,
+         "",
          R"({"messages":[)" + message_json + "]}"},
         {"sendMessage",
-         [=](Agent& a) { return decoded(atproto::send_message(a, {.convo_id = "c1", .message = {.text = "hi"}}, chat)); },
-         "POST", "chat.bsky.convo.sendMessage", {}, chat, R"({"convoId":"c1","message":{"text":"hi"}})", message_json},
-        {"updateRead", [=](Agent& a) { return decoded(atproto::update_read(a, {.convo_id = "c1"}, chat)); },
-         "POST", "chat.bsky.convo.updateRead", {}, chat, R"({"convoId":"c1"})", R"({"convo":)" + convo_json + "}"},
+         [=](Agent& a) {
+             return decoded(atproto::send_message(a, {.convo_id = "c1", .message = {.text = "hi"}}, chat));
+         },
+         "POST",
+         "chat.bsky.convo.sendMessage",
+         {},
+         chat,
+         R"({"convoId":"c1","message":{"text":"hi"}})",
+         message_json},
+        {"updateRead",
+         [=](Agent& a) { return decoded(atproto::update_read(a, {.convo_id = "c1"}, chat)); },
+         "POST",
+         "chat.bsky.convo.updateRead",
+         {},
+         chat,
+         R"({"convoId":"c1"})",
+         R"({"convo":)" + convo_json + "}"},
     };
 }
 
@@ -162,10 +258,11 @@ TEST(TypedCalls, EachCallHasItsShapeAndDecodesItsAnswer) {
 
 TEST(TypedCalls, AnswersOfTheWrongShapeAndErrorAnswersAreErrors) {
     fake_service::Server server;
-    server.http().Get(fake_service::xrpc_path("app.bsky.feed.getTimeline"), [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(R"({"feed":5})", "application/json");
-    });
-    server.http().Get(fake_service::xrpc_path("chat.bsky.convo.listConvos"), [](const httplib::Request&, httplib::Response& res) {
+    server.http().Get(
+        fake_service::xrpc_path("app.bsky.feed.getTimeline"),
+        [](const httplib::Request&, httplib::Response& res) { res.set_content(R"({"feed":5})", "application/json"); });
+    server.http().Get(fake_service::xrpc_path("chat.bsky.convo.listConvos"), [](const httplib::Request&,
+                                                                                httplib::Response& res) {
         res.status = 501;
         res.set_content(R"({"error":"MethodNotImplemented","message":"Method Not Implemented"})", "application/json");
     });

@@ -28,8 +28,8 @@ using net_test::run;
 const std::string alice_did = "did:plc:gs2zlpvk4go3levyavdpnkby";
 
 Session session_with(const fake_service::Tokens& tokens) {
-    return Session{.access_jwt = tokens.access_jwt, .did = alice_did, .handle = "alice.test",
-                   .refresh_jwt = tokens.refresh_jwt};
+    return Session{
+        .access_jwt = tokens.access_jwt, .did = alice_did, .handle = "alice.test", .refresh_jwt = tokens.refresh_jwt};
 }
 
 // A fake service with alice's account and one authenticated query that
@@ -43,13 +43,15 @@ struct Service {
         sessions.add_account({alice_did, "alice.test", "correct horse battery", "alice@example.com"});
         server.http().Get(fake_service::xrpc_path("app.bsky.feed.getTimeline"),
                           [this](const httplib::Request& req, httplib::Response& res) {
-                              if (sessions.authorize(req, res)) fake_service::reply_json(res, bj::object{{"feed", bj::array{}}});
+                              if (sessions.authorize(req, res))
+                                  fake_service::reply_json(res, bj::object{{"feed", bj::array{}}});
                           });
     }
 
     // An agent holding a fresh session of alice's.
     std::shared_ptr<Agent> signed_in_agent() {
-        return std::make_shared<Agent>(Config{.endpoint = server.url(), .session = session_with(sessions.issue(alice_did))});
+        return std::make_shared<Agent>(
+            Config{.endpoint = server.url(), .session = session_with(sessions.issue(alice_did))});
     }
 
     std::vector<std::string> paths() const {
@@ -87,50 +89,78 @@ TEST(AgentRequests, EveryCallHasTheExpectedShape) {
     with_headers.proxy_header = "did:web:configured#svc";
 
     const std::vector<Case> cases = {
-        {"query with repeated and escaped parameters", plain,
+        {"query with repeated and escaped parameters",
+         plain,
          [](Agent& a) {
              return a.query("app.bsky.feed.getPosts",
                             {{"uris", "at://did:plc:x/app.bsky.feed.post/1"}, {"uris", "a b&c=d/é"}, {"", "unnamed"}});
          },
-         "GET", "/xrpc/app.bsky.feed.getPosts",
+         "GET",
+         "/xrpc/app.bsky.feed.getPosts",
          {{"uris", "at://did:plc:x/app.bsky.feed.post/1"}, {"uris", "a b&c=d/é"}},
-         {{"authorization", "Bearer acc"}, {"atproto-proxy", ""}, {"atproto-accept-labelers", ""}}, ""},
-        {"query through a service proxy", plain,
+         {{"authorization", "Bearer acc"}, {"atproto-proxy", ""}, {"atproto-accept-labelers", ""}},
+         ""},
+        {"query through a service proxy",
+         plain,
          [](Agent& a) {
              return a.query("chat.bsky.convo.getConvo", {{"convoId", "c1"}},
                             {.proxy = "did:web:api.bsky.chat#bsky_chat"});
          },
-         "GET", "/xrpc/chat.bsky.convo.getConvo", {{"convoId", "c1"}},
-         {{"atproto-proxy", "did:web:api.bsky.chat#bsky_chat"}}, ""},
-        {"procedure with a JSON body", plain,
+         "GET",
+         "/xrpc/chat.bsky.convo.getConvo",
+         {{"convoId", "c1"}},
+         {{"atproto-proxy", "did:web:api.bsky.chat#bsky_chat"}},
+         ""},
+        {"procedure with a JSON body",
+         plain,
          [](Agent& a) {
              return a.procedure("chat.bsky.convo.sendMessage",
                                 bj::object{{"convoId", "c1"}, {"message", bj::object{{"text", "hi \"you\""}}}},
                                 {.proxy = "did:web:api.bsky.chat#bsky_chat"});
          },
-         "POST", "/xrpc/chat.bsky.convo.sendMessage", {},
-         {{"content-type", "application/json"}, {"authorization", "Bearer acc"},
+         "POST",
+         "/xrpc/chat.bsky.convo.sendMessage",
+         {},
+         {{"content-type", "application/json"},
+          {"authorization", "Bearer acc"},
           {"atproto-proxy", "did:web:api.bsky.chat#bsky_chat"}},
          R"({"convoId":"c1","message":{"text":"hi \"you\""}})"},
-        {"procedure without input sends no body", plain,
+        {"procedure without input sends no body",
+         plain,
          [](Agent& a) { return a.procedure("com.example.noInput", nullptr); },
-         "POST", "/xrpc/com.example.noInput", {}, {{"content-type", ""}, {"content-length", "0"}}, ""},
-        {"configured labelers and proxy headers", with_headers,
+         "POST",
+         "/xrpc/com.example.noInput",
+         {},
+         {{"content-type", ""}, {"content-length", "0"}},
+         ""},
+        {"configured labelers and proxy headers",
+         with_headers,
          [](Agent& a) { return a.query("app.bsky.actor.getPreferences", {}); },
-         "GET", "/xrpc/app.bsky.actor.getPreferences", {},
+         "GET",
+         "/xrpc/app.bsky.actor.getPreferences",
+         {},
          {{"atproto-accept-labelers", "did:plc:ar7c4by46qjdydhdevvrndac, did:plc:other;redact"},
           {"atproto-proxy", "did:web:configured#svc"}},
          ""},
-        {"a per-call proxy wins over the configured one", with_headers,
+        {"a per-call proxy wins over the configured one",
+         with_headers,
          [](Agent& a) {
              return a.procedure("com.atproto.moderation.createReport", bj::object{},
                                 {.proxy = "did:plc:ar7c4by46qjdydhdevvrndac#atproto_labeler"});
          },
-         "POST", "/xrpc/com.atproto.moderation.createReport", {},
-         {{"atproto-proxy", "did:plc:ar7c4by46qjdydhdevvrndac#atproto_labeler"}}, "{}"},
-        {"no session, no authorization", Config{.endpoint = server.url()},
+         "POST",
+         "/xrpc/com.atproto.moderation.createReport",
+         {},
+         {{"atproto-proxy", "did:plc:ar7c4by46qjdydhdevvrndac#atproto_labeler"}},
+         "{}"},
+        {"no session, no authorization",
+         Config{.endpoint = server.url()},
          [](Agent& a) { return a.query("app.bsky.unspecced.getAgeAssuranceState", {}); },
-         "GET", "/xrpc/app.bsky.unspecced.getAgeAssuranceState", {}, {{"authorization", ""}}, ""},
+         "GET",
+         "/xrpc/app.bsky.unspecced.getAgeAssuranceState",
+         {},
+         {{"authorization", ""}},
+         ""},
     };
 
     for (const auto& c : cases) {
@@ -169,19 +199,24 @@ TEST(AgentRequests, AnswersAndErrorBodiesDecodeIntoValuesOrErrors) {
         return std::unexpected(Error{Error::Kind::Http, status, std::move(error), std::move(message)});
     };
     const std::vector<Case> cases = {
-        {"JSON answer", 200, "application/json", R"({"status":"unknown"})", bj::value(bj::object{{"status", "unknown"}})},
+        {"JSON answer", 200, "application/json", R"({"status":"unknown"})",
+         bj::value(bj::object{{"status", "unknown"}})},
         {"empty answer", 200, "", "", bj::value(nullptr)},
-        {"captured wrong password", 401, "application/json", net_test::service_fixture("createSession.wrong-password.json"),
+        {"captured wrong password", 401, "application/json",
+         net_test::service_fixture("createSession.wrong-password.json"),
          http_error(401, "AuthenticationRequired", "Invalid identifier or password")},
         {"captured missing token", 401, "application/json", net_test::service_fixture("getTimeline.no-token.json"),
          http_error(401, "AuthMissing", "Authentication Required")},
         {"error without message", 400, "application/json", R"({"error":"InvalidRequest"})",
          http_error(400, "InvalidRequest", "")},
-        {"error fields of other types", 400, "application/json", R"({"error":5,"message":["x"]})", http_error(400, "", "")},
-        {"not JSON error body", 502, "text/html", "<html>Bad Gateway</html>", http_error(502, "", "<html>Bad Gateway</html>")},
+        {"error fields of other types", 400, "application/json", R"({"error":5,"message":["x"]})",
+         http_error(400, "", "")},
+        {"not JSON error body", 502, "text/html", "<html>Bad Gateway</html>",
+         http_error(502, "", "<html>Bad Gateway</html>")},
         {"empty error body", 500, "", "", http_error(500, "", "HTTP status 500")},
         {"JSON error body that is no object", 404, "application/json", "[1]", http_error(404, "", "[1]")},
-        {"long error body is shortened", 500, "text/plain", std::string(4000, 'e'), http_error(500, "", std::string(512, 'e'))},
+        {"long error body is shortened", 500, "text/plain", std::string(4000, 'e'),
+         http_error(500, "", std::string(512, 'e'))},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto& c = cases[i];
@@ -198,8 +233,9 @@ TEST(AgentRequests, AnswersAndErrorBodiesDecodeIntoValuesOrErrors) {
 
 TEST(AgentRequests, MalformedSuccessfulAnswersAreDecodeErrorsNotCrashes) {
     fake_service::Server server;
-    const std::vector<std::string> bodies = {
-        "not json", "{\"a\":", "{\"a\":1} trailing", std::string("{\"t\":\"\xff\xfe\"}"), std::string(65, '[') + std::string(65, ']')};
+    const std::vector<std::string> bodies = {"not json", "{\"a\":", "{\"a\":1} trailing",
+                                             std::string("{\"t\":\"\xff\xfe\"}"),
+                                             std::string(65, '[') + std::string(65, ']')};
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         SCOPED_TRACE(i);
         server.http().Get(fake_service::xrpc_path("com.example.bad" + std::to_string(i)),
@@ -217,9 +253,9 @@ TEST(AgentRequests, DeeplyNestedAnswersDecode) {
     fake_service::Server server;
     std::string body = "1";
     for (int i = 0; i < 60; ++i) body = R"({"parent":)" + body + "}";
-    server.http().Get(fake_service::xrpc_path("com.example.deep"), [&](const httplib::Request&, httplib::Response& res) {
-        res.set_content(body, "application/json");
-    });
+    server.http().Get(
+        fake_service::xrpc_path("com.example.deep"),
+        [&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "application/json"); });
     Agent agent(Config{.endpoint = server.url()});
     auto answer = run(agent.query("com.example.deep", {}));
     ASSERT_TRUE(answer) << fmt::format("{}", answer.error());
@@ -318,8 +354,8 @@ TEST(AgentRefresh, AFailedRefreshEndsTheCallWithoutRepeatingIt) {
 TEST(AgentRefresh, OtherErrorsAndCallsWithoutSessionAreNotRefreshed) {
     Service service;
     // InvalidToken (a garbage token) is not an expiry.
-    Agent garbage(Config{.endpoint = service.server.url(),
-                         .session = session_with({"garbage.not-a.jwt", "refresh-garbage"})});
+    Agent garbage(
+        Config{.endpoint = service.server.url(), .session = session_with({"garbage.not-a.jwt", "refresh-garbage"})});
     auto answer = run(garbage.query("app.bsky.feed.getTimeline", {}));
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error().error, "InvalidToken");
@@ -346,17 +382,16 @@ TEST(AgentRefresh, ConcurrentCallsThatMeetAnExpiredTokenShareOneRefresh) {
 TEST(AgentSession, CreateSessionKeepsTheSessionAndMovesToTheAccountsServer) {
     fake_service::Server server;
     const std::string captured = net_test::service_fixture("createSession.json");
-    server.http().Post(fake_service::xrpc_path("com.atproto.server.createSession"),
-                       [&](const httplib::Request& req, httplib::Response& res) {
-                           const auto body = bj::parse(req.body).as_object();
-                           if (body.at("identifier") == "alice.test" && body.at("password") == "app-pass-word") {
-                               res.set_content(captured, "application/json; charset=utf-8");
-                           } else {
-                               res.status = 401;
-                               res.set_content(net_test::service_fixture("createSession.wrong-password.json"),
-                                               "application/json");
-                           }
-                       });
+    server.http().Post(fake_service::xrpc_path("com.atproto.server.createSession"), [&](const httplib::Request& req,
+                                                                                        httplib::Response& res) {
+        const auto body = bj::parse(req.body).as_object();
+        if (body.at("identifier") == "alice.test" && body.at("password") == "app-pass-word") {
+            res.set_content(captured, "application/json; charset=utf-8");
+        } else {
+            res.status = 401;
+            res.set_content(net_test::service_fixture("createSession.wrong-password.json"), "application/json");
+        }
+    });
     Agent agent(Config{.endpoint = server.url()});
 
     auto wrong = run(agent.create_session("alice.test", "wrong password"));
@@ -402,7 +437,7 @@ TEST(AgentSession, PdsEndpointIsTakenOnlyFromAMatchingService) {
         EXPECT_EQ(with_services({service("#atproto_pds", "AtprotoPersonalDataServer", url)}), url);
     }
     for (const char* url : {"http://pds.example", "http://127.0.0.1.evil.example", "http://localhost.evil:1",
-                                  "http://localhost@evil.example", "http://10.0.0.1:2583"}) {
+                            "http://localhost@evil.example", "http://10.0.0.1:2583"}) {
         EXPECT_EQ(with_services({service("#atproto_pds", "AtprotoPersonalDataServer", url)}), std::nullopt) << url;
     }
 }
@@ -478,12 +513,12 @@ TEST(AgentRecords, DeleteRecordSplitsTheUriAndSendsNothingWhenItIsInvalid) {
         "",
         "did:plc:gs2zlpvk4go3levyavdpnkby/app.bsky.feed.like/3n4tkykvig22u",  // no prefix
         "https://bsky.app/app.bsky.feed.like/3n4tkykvig22u",
-        "at://did:plc:gs2zlpvk4go3levyavdpnkby",                                // no collection
-        "at://did:plc:gs2zlpvk4go3levyavdpnkby/app.bsky.feed.like",             // no record key
-        "at://did:plc:gs2zlpvk4go3levyavdpnkby/app.bsky.feed.like/",            // empty record key
+        "at://did:plc:gs2zlpvk4go3levyavdpnkby",                      // no collection
+        "at://did:plc:gs2zlpvk4go3levyavdpnkby/app.bsky.feed.like",   // no record key
+        "at://did:plc:gs2zlpvk4go3levyavdpnkby/app.bsky.feed.like/",  // empty record key
         "at://not a repo/app.bsky.feed.like/3n4tkykvig22u",
         "at://did:plc:gs2zlpvk4go3levyavdpnkby/not-an-nsid/3n4tkykvig22u",
-        "at://did:plc:gs2zlpvk4go3levyavdpnkby/app.bsky.feed.like/a/b",         // the key takes the rest
+        "at://did:plc:gs2zlpvk4go3levyavdpnkby/app.bsky.feed.like/a/b",  // the key takes the rest
         "at://did:plc:gs2zlpvk4go3levyavdpnkby/app.bsky.feed.like/..",
     };
     for (const auto& uri : invalid) {

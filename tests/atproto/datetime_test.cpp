@@ -55,18 +55,18 @@ TEST(Datetime, RejectsMalformedText) {
     const std::vector<std::string> bad = {
         "",
         "1985-04-12",
-        "1985-04-12T23:20:50",            // no time zone
-        "1985-04-12t23:20:50Z",           // lower-case t
-        "1985-04-12T23:20:50z",           // lower-case z
+        "1985-04-12T23:20:50",   // no time zone
+        "1985-04-12t23:20:50Z",  // lower-case t
+        "1985-04-12T23:20:50z",  // lower-case z
         "1985-04-12 23:20:50Z",
         "1985-04-12T23:20Z",
         "1985-4-12T23:20:50Z",
         "19850412T232050Z",
         "+1985-04-12T23:20:50Z",
-        "1985-04-12T23:20:50.Z",          // empty fraction
+        "1985-04-12T23:20:50.Z",  // empty fraction
         "1985-04-12T23:20:50,123Z",
         "1985-04-12T23:20:50.1a3Z",
-        "1985-04-12T23:20:50-00:00",      // unknown local offset
+        "1985-04-12T23:20:50-00:00",  // unknown local offset
         "1985-04-12T23:20:50+0500",
         "1985-04-12T23:20:50+05",
         "1985-04-12T23:20:50+05:30:00",
@@ -75,17 +75,17 @@ TEST(Datetime, RejectsMalformedText) {
         "1985-04-12T23:20:50ZZ",
         "1985-04-12T23:20:50Z ",
         " 1985-04-12T23:20:50Z",
-        "1985-02-29T00:00:00Z",           // not a leap year
+        "1985-02-29T00:00:00Z",  // not a leap year
         "2023-13-01T00:00:00Z",
         "2023-00-01T00:00:00Z",
         "2023-01-32T00:00:00Z",
         "2023-04-31T00:00:00Z",
         "1985-04-12T24:00:00Z",
         "1985-04-12T23:60:00Z",
-        "1985-04-12T23:59:60Z",           // leap seconds are not representable
+        "1985-04-12T23:59:60Z",  // leap seconds are not representable
         "0000-01-01T00:00:00Z",
-        "9999-12-31T23:00:00-01:00",      // year 10000 in UTC
-        "0001-01-01T00:30:00+01:00",      // year 0 in UTC
+        "9999-12-31T23:00:00-01:00",                          // year 10000 in UTC
+        "0001-01-01T00:30:00+01:00",                          // year 0 in UTC
         "1985-04-12T23:20:50." + std::string(60, '1') + "Z",  // longer than 64 characters
     };
     for (const auto& text : bad) {

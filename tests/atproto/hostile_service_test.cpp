@@ -7,16 +7,16 @@
 #include <atproto/agent.hpp>
 #include <atproto/http.hpp>
 
-#include "fake_service/xrpc.hpp"
 #include "fake_service/raw_server.hpp"
+#include "fake_service/xrpc.hpp"
 
 #include <boost/json/parse.hpp>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <stdexcept>
 #include <chrono>
+#include <stdexcept>
 
 namespace {
 
@@ -35,16 +35,19 @@ const std::string expired = R"({"error":"ExpiredToken","message":"Token has expi
 
 // Tight bounds so that stalls and trickles end quickly; they are limits, not waits.
 std::shared_ptr<atproto::http::Client> bounded_transport(std::size_t max_body = 1 << 20) {
-    auto client = atproto::http::Client::create(atproto::http::Timeouts{
-        .connect_ms = 2000, .low_speed_seconds = 30, .low_speed_bytes = 1, .total_ms = 1500, .max_body_bytes = max_body});
+    auto client = atproto::http::Client::create(atproto::http::Timeouts{.connect_ms = 2000,
+                                                                        .low_speed_seconds = 30,
+                                                                        .low_speed_bytes = 1,
+                                                                        .total_ms = 1500,
+                                                                        .max_body_bytes = max_body});
     if (!client) throw std::runtime_error(fmt::format("no HTTP client: {}", client.error()));
     return std::move(*client);
 }
 
 Config signed_in(const std::string& url) {
     return Config{.endpoint = url,
-                  .session = Session{.access_jwt = "access-1", .did = alice_did, .handle = "alice.test",
-                                     .refresh_jwt = "refresh-1"}};
+                  .session = Session{
+                      .access_jwt = "access-1", .did = alice_did, .handle = "alice.test", .refresh_jwt = "refresh-1"}};
 }
 
 std::string gzip_zeros(std::size_t n) { return fake_service::compress(std::string(n, '0'), "gzip"); }
@@ -62,7 +65,11 @@ TEST(HostileService, EveryBrokenAnswerEndsTheCallWithAnError) {
          [](auto&, RawConnection& c) { c.write(RawServer::answer(500, R"({"error":"InternalServerError"})")); },
          Error::Kind::Http, 500},
         {"empty 502", [](auto&, RawConnection& c) { c.write(RawServer::answer(502, "", "")); }, Error::Kind::Http, 502},
-        {"garbage instead of HTTP", [](auto&, RawConnection& c) { c.write("\x01\x02 not http at all\r\n\r\n"); c.close(); },
+        {"garbage instead of HTTP",
+         [](auto&, RawConnection& c) {
+             c.write("\x01\x02 not http at all\r\n\r\n");
+             c.close();
+         },
          Error::Kind::Transport},
         {"body shorter than its length",
          [](auto&, RawConnection& c) {
@@ -191,7 +198,8 @@ TEST(HostileService, FortyEightExpiredCallsShareOneRefreshAndARefusedOneEndsTheS
                 ++refreshes;
                 c.write(refused ? RawServer::answer(400, expired)
                                 : RawServer::answer(200, R"({"accessJwt":"access-2","refreshJwt":"refresh-2",)"
-                                                         R"("did":")" + alice_did + R"(","handle":"alice.test"})"));
+                                                         R"("did":")" +
+                                                             alice_did + R"(","handle":"alice.test"})"));
                 return;
             }
             const bool fresh = r.head.find("Bearer access-2") != std::string::npos;

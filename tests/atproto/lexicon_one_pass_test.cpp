@@ -89,7 +89,8 @@ bool expect_same(std::string_view body) {
 // pass; every other answer fails as a page the way the document does.
 TEST(LexiconOnePass, CapturedAnswersAgreeWithTheDocument) {
     std::vector<std::filesystem::path> dirs{std::filesystem::path(QUEV_TEST_FIXTURES) / "service"};
-    const auto shared = std::filesystem::path(QUEV_TEST_FIXTURES) / ".." / ".." / ".." / "shared" / "fixtures" / "service";
+    const auto shared =
+        std::filesystem::path(QUEV_TEST_FIXTURES) / ".." / ".." / ".." / "shared" / "fixtures" / "service";
     if (std::filesystem::exists(shared)) dirs.push_back(shared);
     int pages = 0, post_lists = 0;
     for (const auto& dir : dirs) {
@@ -100,8 +101,8 @@ TEST(LexiconOnePass, CapturedAnswersAgreeWithTheDocument) {
             const std::string body = file(entry.path());
             const bool page_taken = expect_same<feed::FeedPage>(body);
             const bool posts_taken = expect_same<feed::GetPostsOutput>(body);
-            const bool is_page = name.starts_with("getTimeline") || name.starts_with("getAuthorFeed") ||
-                                 name.starts_with("getListFeed");
+            const bool is_page =
+                name.starts_with("getTimeline") || name.starts_with("getAuthorFeed") || name.starts_with("getListFeed");
             if (is_page && through_document<feed::FeedPage>(body)) {
                 EXPECT_TRUE(page_taken);
                 ++pages;
@@ -164,10 +165,14 @@ TEST(LexiconOnePass, EditedPagesAgreeWithTheDocument) {
     const std::string deep = std::string(70, '[') + std::string(70, ']');
     const std::vector<Case> cases{
         {"as the service writes it", page, true},
-        {"unknown members", replaced(replaced(page, R"("handle":"a.test")", R"("handle":"a.test","pronouns":{"a":[1]})"),
-                                     R"("cursor":"c1")", R"("cursor":"c1","extra":[{"$type":"x"}])"),
+        {"unknown members",
+         replaced(replaced(page, R"("handle":"a.test")", R"("handle":"a.test","pronouns":{"a":[1]})"),
+                  R"("cursor":"c1")", R"("cursor":"c1","extra":[{"$type":"x"}])"),
          true},
-        {"a $type in a view that has none", replaced(page, R"("did":"did:plc:a",)", R"("$type":"app.bsky.actor.defs#profileViewBasic","did":"did:plc:a",)"), true},
+        {"a $type in a view that has none",
+         replaced(page, R"("did":"did:plc:a",)",
+                  R"("$type":"app.bsky.actor.defs#profileViewBasic","did":"did:plc:a",)"),
+         true},
         {"optional counts absent", replaced(page, R"("replyCount":1,)", ""), true},
         {"no cursor", replaced(page, R"(,"cursor":"c1")", ""), true},
         {"no viewer", replaced(page, R"("viewer":{"like":"at://l","threadMuted":false},)", ""), true},
@@ -180,22 +185,37 @@ TEST(LexiconOnePass, EditedPagesAgreeWithTheDocument) {
         {"whitespace around", " \n\t" + page + "\n ", true},
         {"no items", R"({"feed":[]})", true},
         {"empty union member", replaced(page, R"({"$type":"app.bsky.feed.defs#reasonPin"})", "{}"), true},
-        {"$type after other members", replaced(page, R"({"$type":"app.bsky.feed.defs#notFoundPost","uri":"at://r")", R"({"uri":"at://r","$type":"app.bsky.feed.defs#notFoundPost")"), true},
+        {"$type after other members",
+         replaced(page, R"({"$type":"app.bsky.feed.defs#notFoundPost","uri":"at://r")",
+                  R"({"uri":"at://r","$type":"app.bsky.feed.defs#notFoundPost")"),
+         true},
         {"$type not a string", replaced(page, R"({"$type":"app.bsky.feed.defs#reasonPin"})", R"({"$type":5})"), true},
         {"required null", replaced(page, R"("cid":"bafy1")", R"("cid":null)"), false},
         {"required missing", replaced(page, R"("cid":"bafy1",)", ""), false},
         {"required of the wrong type", replaced(page, R"("handle":"a.test")", R"("handle":7)"), false},
         {"optional of the wrong type", replaced(page, R"("likeCount":3)", R"("likeCount":"3")"), false},
         {"lenient of the wrong type", replaced(page, R"("avatar":"https://x/a.jpg")", R"("avatar":5)"), false},
-        {"lenient date that does not parse", replaced(page, R"("createdAt":"2024-01-01T00:00:00Z"},)", R"("createdAt":"yesterday"},)"), false},
-        {"required date that does not parse", replaced(page, R"("indexedAt":"2024-01-01T00:00:01Z")", R"("indexedAt":"2024-13-01T00:00:01Z")"), false},
+        {"lenient date that does not parse",
+         replaced(page, R"("createdAt":"2024-01-01T00:00:00Z"},)", R"("createdAt":"yesterday"},)"), false},
+        {"required date that does not parse",
+         replaced(page, R"("indexedAt":"2024-01-01T00:00:01Z")", R"("indexedAt":"2024-13-01T00:00:01Z")"), false},
         {"a label that does not decode", replaced(page, R"("uri":"did:plc:a")", R"("uri":1)"), false},
-        {"count beyond 64 bits signed", replaced(page, R"("likeCount":3)", R"("likeCount":9223372036854775808)"), false},
+        {"count beyond 64 bits signed", replaced(page, R"("likeCount":3)", R"("likeCount":9223372036854775808)"),
+         false},
         {"count with a fraction", replaced(page, R"("likeCount":3)", R"("likeCount":3.0)"), false},
-        {"null record", replaced(page, R"("record":{"text":"pinned","createdAt":"2024-01-02T00:00:00Z"})", R"("record":null)"), false},
-        {"field given twice", replaced(page, R"("uri":"at://did:plc:a/app.bsky.feed.post/1")", R"("uri":"at://x","uri":"at://did:plc:a/app.bsky.feed.post/1")"), false},
-        {"$type twice", replaced(page, R"("$type":"app.bsky.feed.defs#reasonPin")", R"("$type":"app.bsky.feed.defs#reasonPin","$type":"app.bsky.feed.defs#reasonRepost")"), false},
-        {"$type twice in an unknown member", replaced(page, R"("x":[1,{"y":null}])", R"("x":[1,{"y":null}],"$type":"app.bsky.feed.defs#reasonPin")"), false},
+        {"null record",
+         replaced(page, R"("record":{"text":"pinned","createdAt":"2024-01-02T00:00:00Z"})", R"("record":null)"), false},
+        {"field given twice",
+         replaced(page, R"("uri":"at://did:plc:a/app.bsky.feed.post/1")",
+                  R"("uri":"at://x","uri":"at://did:plc:a/app.bsky.feed.post/1")"),
+         false},
+        {"$type twice",
+         replaced(page, R"("$type":"app.bsky.feed.defs#reasonPin")",
+                  R"("$type":"app.bsky.feed.defs#reasonPin","$type":"app.bsky.feed.defs#reasonRepost")"),
+         false},
+        {"$type twice in an unknown member",
+         replaced(page, R"("x":[1,{"y":null}])", R"("x":[1,{"y":null}],"$type":"app.bsky.feed.defs#reasonPin")"),
+         false},
         {"union member not an object", replaced(page, R"({"$type":"app.bsky.feed.defs#reasonPin"})", "[1]"), false},
         {"items not objects", R"({"feed":[1,"two",null]})", false},
         {"feed not a list", R"({"feed":{}})", false},
@@ -216,7 +236,8 @@ TEST(LexiconOnePass, EditedPagesAgreeWithTheDocument) {
 // Many items taken from a captured timeline, as the benchmarks read them, and
 // a list of posts.
 TEST(LexiconOnePass, LongPagesAgreeWithTheDocument) {
-    const json::value captured = json::parse(file(std::filesystem::path(QUEV_TEST_FIXTURES) / "service" / "getTimeline.json"));
+    const json::value captured =
+        json::parse(file(std::filesystem::path(QUEV_TEST_FIXTURES) / "service" / "getTimeline.json"));
     const json::array& source = captured.at("feed").as_array();
     json::array feed, posts;
     for (std::size_t i = 0; i < 300; ++i) {

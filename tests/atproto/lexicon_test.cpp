@@ -33,8 +33,9 @@ std::string profile(const std::string& did, const std::string& handle) {
 const std::string convos_page = R"({
   "cursor": "c2",
   "convos": [
-    {"id": "convo-1", "rev": "r1", "members": [)" + profile("did:plc:alice", "alice.test") + "," +
-                                profile("did:plc:bob", "bob.test") + R"(],
+    {"id": "convo-1", "rev": "r1", "members": [)" +
+                                profile("did:plc:alice", "alice.test") + "," + profile("did:plc:bob", "bob.test") +
+                                R"(],
      "lastMessage": {"$type": "chat.bsky.convo.defs#messageView", "id": "m1", "rev": "r1", "text": "hi",
                      "sender": {"did": "did:plc:bob"}, "sentAt": "2024-05-01T10:00:00.123+02:00",
                      "facets": [], "reactions": []},
@@ -96,9 +97,9 @@ TEST(Lexicon, MessagesPageAndSingleConversation) {
     EXPECT_EQ(std::get<convo::DeletedMessageView>(messages->messages[1]).sender.did, "did:plc:bob");
     EXPECT_EQ(std::get<Unknown>(messages->messages[2]).type, "");
 
-    const auto one = decode<convo::ConvoOutput>(
-        R"({"convo": {"id": "c", "rev": "1", "members": [)" + profile("did:plc:alice", "alice.test") +
-        R"(], "muted": false, "unreadCount": 0}})");
+    const auto one =
+        decode<convo::ConvoOutput>(R"({"convo": {"id": "c", "rev": "1", "members": [)" +
+                                   profile("did:plc:alice", "alice.test") + R"(], "muted": false, "unreadCount": 0}})");
     ASSERT_TRUE(one) << fmt::format("{}", one.error());
     EXPECT_EQ(one->convo.members[0].did, "did:plc:alice");
 
@@ -125,7 +126,8 @@ TEST(Lexicon, UnknownUnionMembersAreKept) {
 
     const std::string author = profile("did:plc:bob", "bob.test");
     const std::string post = R"({"$type": "app.bsky.feed.defs#postView", "uri": "at://did:plc:bob/app.bsky.feed.post/1",
-        "cid": "bafy", "author": )" + author + R"(, "record": {}, "indexedAt": "2024-01-01T00:00:00Z"})";
+        "cid": "bafy", "author": )" +
+                             author + R"(, "record": {}, "indexedAt": "2024-01-01T00:00:00Z"})";
     const auto page = decode<feed::FeedPage>(R"({"feed": [{
         "post": )" + post + R"(,
         "reply": {
@@ -135,7 +137,8 @@ TEST(Lexicon, UnknownUnionMembersAreKept) {
         "reason": {"$type": "app.bsky.feed.defs#reasonPin"}
     }, {
         "post": )" + post + R"(,
-        "reply": {"root": {"$type": "app.bsky.feed.defs#somethingNew", "uri": "u"}, "parent": )" + post + R"(},
+        "reply": {"root": {"$type": "app.bsky.feed.defs#somethingNew", "uri": "u"}, "parent": )" +
+                                             post + R"(},
         "reason": {"$type": "app.bsky.feed.defs#reasonQuoteOfTheDay", "by": 7}
     }]})");
     ASSERT_TRUE(page) << fmt::format("{}", page.error());
@@ -164,7 +167,8 @@ TEST(Lexicon, PostRecordReading) {
         bool reads;
     };
     const std::vector<Case> cases = {
-        {R"({"$type": "app.bsky.feed.post", "text": "t", "createdAt": "2024-01-01T00:00:00Z", "facets": [], "embed": {}})", true},
+        {R"({"$type": "app.bsky.feed.post", "text": "t", "createdAt": "2024-01-01T00:00:00Z", "facets": [], "embed": {}})",
+         true},
         {R"({"text": "", "createdAt": "2024-01-01T00:00:00+05:00"})", true},
         {R"({"$type": "app.bsky.feed.repost", "text": "t", "createdAt": "2024-01-01T00:00:00Z"})", false},
         {R"({"$type": 5, "text": "t", "createdAt": "2024-01-01T00:00:00Z"})", false},
@@ -172,7 +176,8 @@ TEST(Lexicon, PostRecordReading) {
         {R"({"$type": "app.bsky.feed.post", "text": "t"})", false},
         {R"({"$type": "app.bsky.feed.post", "text": "t", "createdAt": "yesterday"})", false},
         {R"({"$type": "app.bsky.feed.post", "text": 1, "createdAt": "2024-01-01T00:00:00Z"})", false},
-        {R"({"$type": "app.bsky.feed.post", "text": "t", "createdAt": "2024-01-01T00:00:00Z", "reply": {"root": {"uri": "u"}}})", false},
+        {R"({"$type": "app.bsky.feed.post", "text": "t", "createdAt": "2024-01-01T00:00:00Z", "reply": {"root": {"uri": "u"}}})",
+         false},
         {R"("just text")", false},
         {R"(null)", false},
     };
@@ -220,13 +225,15 @@ TEST(Lexicon, BadInputGivesErrorsAndBadItemsAreLeftOut) {
         {"count past int64", post_with(R"(, "likeCount": 18446744073709551615)"), "expected an integer"},
         {"count past uint64", post_with(R"(, "likeCount": 99999999999999999999999)"), "expected an integer"},
         {"infinite count", post_with(R"(, "likeCount": 1e999)"), "expected an integer (at [0].post.likeCount)"},
-        {"bad date-time", R"({"feed": [{"post": {"uri": "u", "cid": "c", "author": )" + author +
-                              R"(, "record": {}, "indexedAt": "2024-01-01 00:00:00"}}]})",
+        {"bad date-time",
+         R"({"feed": [{"post": {"uri": "u", "cid": "c", "author": )" + author +
+             R"(, "record": {}, "indexedAt": "2024-01-01 00:00:00"}}]})",
          "(at [0].post.indexedAt)"},
         {"nested wrong type", R"({"feed": [{"post": {"uri": "u", "cid": "c", "author": {"did": "d", "handle": 7},
                                  "record": {}, "indexedAt": "2024-01-01T00:00:00Z"}}]})",
          "expected a string (at [0].post.author.handle)"},
-        {"malformed known member", post_with(R"(}, "reason": {"$type": "app.bsky.feed.defs#reasonRepost", "indexedAt": "2024-01-01T00:00:00Z")"),
+        {"malformed known member",
+         post_with(R"(}, "reason": {"$type": "app.bsky.feed.defs#reasonRepost", "indexedAt": "2024-01-01T00:00:00Z")"),
          "missing field (at [0].reason.by)"},
         // A field given twice: the last one counts, as in a plain parse.
         {"field given twice", post_with(R"(, "uri": null)"), "expected a string (at [0].post.uri)"},
@@ -256,7 +263,8 @@ TEST(Lexicon, OddValuesInUnusedFieldsAreIgnored) {
     const std::string odd_label =
         R"({"src": "did:plc:labeler", "uri": "did:plc:bob", "val": "x", "cts": "2024-01-01T00:00:00"})";
     const std::string follows = R"({"subject": {"did": "did:plc:me", "handle": "me.test"}, "follows": [
-        {"did": "did:plc:a", "handle": "a.test", "createdAt": "0000-01-01T00:00:00.000Z", "labels": [)" + odd_label + R"(]},
+        {"did": "did:plc:a", "handle": "a.test", "createdAt": "0000-01-01T00:00:00.000Z", "labels": [)" +
+                                odd_label + R"(]},
         {"did": "did:plc:b", "handle": 5},
         {"did": "did:plc:c", "handle": "c.test", "indexedAt": "yesterday", "avatar": 7}
     ], "cursor": "next"})";
@@ -303,7 +311,8 @@ TEST(Lexicon, RecordsAndInputsAreWrittenExactly) {
         {"report", moderation::CreateReport{"com.atproto.moderation.defs#reasonSpam", std::nullopt, bob}.to_json(),
          R"({"reasonType":"com.atproto.moderation.defs#reasonSpam","subject":{"$type":"com.atproto.repo.strongRef",)"
          R"("uri":"at://did:plc:bob/app.bsky.feed.post/1","cid":"bafybob"}})"},
-        {"create record", repo::CreateRecord{"did:plc:me", "app.bsky.graph.block", {}, {}, json::object{{"k", 1}}}.to_json(),
+        {"create record",
+         repo::CreateRecord{"did:plc:me", "app.bsky.graph.block", {}, {}, json::object{{"k", 1}}}.to_json(),
          R"({"repo":"did:plc:me","collection":"app.bsky.graph.block","record":{"k":1}})"},
         {"delete record", repo::DeleteRecord{"did:plc:me", "app.bsky.feed.like", "3k"}.to_json(),
          R"({"repo":"did:plc:me","collection":"app.bsky.feed.like","rkey":"3k"})"},
@@ -347,20 +356,26 @@ TEST(Lexicon, QueryParameters) {
              .to_params(),
          {{"actor", "did:plc:me"}, {"limit", "40"}, {"filter", "posts_with_replies"}, {"includePins", "false"}}},
         {"feed", feed::GetFeed{.feed = "at://f", .limit = 100}.to_params(), {{"feed", "at://f"}, {"limit", "100"}}},
-        {"list feed", feed::GetListFeed{.list = "at://l", .cursor = "c"}.to_params(), {{"list", "at://l"}, {"cursor", "c"}}},
+        {"list feed",
+         feed::GetListFeed{.list = "at://l", .cursor = "c"}.to_params(),
+         {{"list", "at://l"}, {"cursor", "c"}}},
         {"posts", feed::GetPosts{{"at://a", "at://b"}}.to_params(), {{"uris", "at://a"}, {"uris", "at://b"}}},
         {"no generators", feed::GetFeedGenerators{}.to_params(), {}},
         {"generators", feed::GetFeedGenerators{{"at://g"}}.to_params(), {{"feeds", "at://g"}}},
-        {"follows", graph::GetFollows{.actor = "did:plc:me", .cursor = "c"}.to_params(),
+        {"follows",
+         graph::GetFollows{.actor = "did:plc:me", .cursor = "c"}.to_params(),
          {{"actor", "did:plc:me"}, {"cursor", "c"}}},
         {"lists", graph::GetLists{.actor = "did:plc:me"}.to_params(), {{"actor", "did:plc:me"}}},
-        {"services", labeler::GetServices{{"did:plc:mod"}, true}.to_params(),
+        {"services",
+         labeler::GetServices{{"did:plc:mod"}, true}.to_params(),
          {{"dids", "did:plc:mod"}, {"detailed", "true"}}},
         {"convos", convo::ListConvos{.limit = 100}.to_params(), {{"limit", "100"}}},
         {"convo", convo::GetConvo{"c1"}.to_params(), {{"convoId", "c1"}}},
-        {"members", convo::GetConvoForMembers{{"did:plc:a", "did:plc:b"}}.to_params(),
+        {"members",
+         convo::GetConvoForMembers{{"did:plc:a", "did:plc:b"}}.to_params(),
          {{"members", "did:plc:a"}, {"members", "did:plc:b"}}},
-        {"messages", convo::GetMessages{.convo_id = "c1", .cursor = "m"}.to_params(),
+        {"messages",
+         convo::GetMessages{.convo_id = "c1", .cursor = "m"}.to_params(),
          {{"convoId", "c1"}, {"cursor", "m"}}},
         {"preferences", actor::GetPreferences{}.to_params(), {}},
         {"age assurance", unspecced::GetAgeAssuranceState{}.to_params(), {}},
@@ -387,13 +402,16 @@ TEST(Lexicon, PagesOfAnySizeInTurn) {
             if (i > 0) body += ',';
             body += R"({"post": {"uri": "at://did:plc:bob/app.bsky.feed.post/)" + std::to_string(i) +
                     R"(", "cid": "bafy", "author": {"did": "did:plc:bob", "handle": "bob.test"},
-                      "record": {"$type": "app.bsky.feed.post", "text": "post )" + std::to_string(i) + R"(",
+                      "record": {"$type": "app.bsky.feed.post", "text": "post )" +
+                    std::to_string(i) + R"(",
                                  "createdAt": "2024-01-01T00:00:00Z"},
-                      "indexedAt": "2024-01-01T00:00:00Z", "likeCount": )" + std::to_string(i) + "}}";
+                      "indexedAt": "2024-01-01T00:00:00Z", "likeCount": )" +
+                    std::to_string(i) + "}}";
         }
         return body + "]}";
     };
-    for (const std::size_t items : {std::size_t{0}, std::size_t{1}, std::size_t{8000}, std::size_t{3}, std::size_t{2000}}) {
+    for (const std::size_t items :
+         {std::size_t{0}, std::size_t{1}, std::size_t{8000}, std::size_t{3}, std::size_t{2000}}) {
         SCOPED_TRACE(items);
         const std::string body = page_of(items);
         const auto page = atproto::lexicon::decode<atproto::lexicon::feed::FeedPage>(body);

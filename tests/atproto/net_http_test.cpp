@@ -7,13 +7,13 @@
 #include "fake_service/fake_service.hpp"
 #include "fake_service/xrpc.hpp"
 
+#include <condition_variable>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <condition_variable>
+#include <httplib.h>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <httplib.h>
 
 namespace {
 
@@ -61,9 +61,9 @@ TEST(HttpTransport, SendsMethodHeadersAndBodyAndReadsHeadersWhateverTheirCase) {
     auto client = transport();
     const std::string body(5000, 'b');  // big enough that curl would wait for 100-continue
     auto response = run(client->send(Request{.method = "POST",
-                                            .url = server.url() + "/echo",
-                                            .headers = {{"Content-Type", "application/json"}, {"X-Custom", "v"}},
-                                            .body = body}));
+                                             .url = server.url() + "/echo",
+                                             .headers = {{"Content-Type", "application/json"}, {"X-Custom", "v"}},
+                                             .body = body}));
     ASSERT_TRUE(response);
     EXPECT_EQ(response->status, 201);
     EXPECT_EQ(response->body, body);
@@ -134,7 +134,8 @@ TEST(HttpTransport, AStalledServerEndsAsAnErrorNotAHang) {
         cv.wait(lock, [&] { return release; });
         res.set_content("late", "text/plain");
     });
-    auto client = Client::create(atproto::http::Timeouts{.connect_ms = 1000, .low_speed_seconds = 1, .low_speed_bytes = 1});
+    auto client =
+        Client::create(atproto::http::Timeouts{.connect_ms = 1000, .low_speed_seconds = 1, .low_speed_bytes = 1});
     ASSERT_TRUE(client);
     auto response = run((*client)->send(Request{.url = server.url() + "/stall"}));
     {

@@ -40,7 +40,7 @@ struct TempDir {
 };
 
 unsigned mode_of(const fs::path& path) {
-    struct stat st {};
+    struct stat st{};
     ::stat(path.c_str(), &st);
     return st.st_mode & 07777;
 }
@@ -94,8 +94,9 @@ TEST(SessionFile, OptionalKeysMayBeMissingOrNull) {
     };
     const std::vector<Case> cases = {
         {"only the endpoint", R"({"endpoint":"https://bsky.social"})", written_without_session},
-        {"nulls and unknown keys", R"({"future":[1],"endpoint":"https://bsky.social","session":null,)"
-                                   R"("labelers_header":null,"proxy_header":null})",
+        {"nulls and unknown keys",
+         R"({"future":[1],"endpoint":"https://bsky.social","session":null,)"
+         R"("labelers_header":null,"proxy_header":null})",
          written_without_session},
         {"null optional session keys are left out", "{" + session + R"(,"endpoint":"e"})",
          "{\n  \"endpoint\": \"e\",\n  \"session\": {\n    \"accessJwt\": \"a\",\n    \"did\": \"did:plc:abc\",\n"
@@ -133,13 +134,15 @@ TEST(SessionFile, EveryBrokenFileIsAnErrorNamingTheFault) {
         {"duplicate top-level key", R"({"endpoint":"a","endpoint":"b"})", "duplicate key \"endpoint\""},
         {"duplicate key of an ignored entry", R"({"endpoint":"a","x":1,"x":2})", "duplicate key \"x\""},
         {"duplicate session key", with_session(R"(,"did":"did:plc:other")"), "duplicate key \"did\""},
-        {"duplicate key deep inside", with_session(R"(,"didDoc":{"service":[{"id":1,"id":2}]})"), "duplicate key \"id\""},
+        {"duplicate key deep inside", with_session(R"(,"didDoc":{"service":[{"id":1,"id":2}]})"),
+         "duplicate key \"id\""},
         {"missing endpoint", R"({"session":null})", "\"endpoint\""},
         {"missing accessJwt", R"({"endpoint":"e","session":{"did":"did:plc:abc","handle":"a.test","refreshJwt":"r"}})",
          "\"accessJwt\""},
         {"missing refreshJwt", R"({"endpoint":"e","session":{"accessJwt":"a","did":"did:plc:abc","handle":"a.test"}})",
          "\"refreshJwt\""},
-        {"missing did", R"({"endpoint":"e","session":{"accessJwt":"a","handle":"a.test","refreshJwt":"r"}})", "\"did\""},
+        {"missing did", R"({"endpoint":"e","session":{"accessJwt":"a","handle":"a.test","refreshJwt":"r"}})",
+         "\"did\""},
         {"missing handle", R"({"endpoint":"e","session":{"accessJwt":"a","did":"did:plc:abc","refreshJwt":"r"}})",
          "\"handle\""},
         {"endpoint of another type", R"({"endpoint":5})", "\"endpoint\""},
@@ -148,16 +151,19 @@ TEST(SessionFile, EveryBrokenFileIsAnErrorNamingTheFault) {
         {"labelers not an array", R"({"endpoint":"e","labelers_header":"did:plc:abc"})", "labelers_header"},
         {"labelers not strings", R"({"endpoint":"e","labelers_header":[1]})", "labelers_header"},
         {"proxy not a string", R"({"endpoint":"e","proxy_header":{}})", "proxy_header"},
-        {"token of another type", R"({"endpoint":"e","session":{"accessJwt":1,"did":"did:plc:abc","handle":"a.test","refreshJwt":"r"}})",
+        {"token of another type",
+         R"({"endpoint":"e","session":{"accessJwt":1,"did":"did:plc:abc","handle":"a.test","refreshJwt":"r"}})",
          "\"accessJwt\""},
         {"active not a boolean", with_session(R"(,"active":"yes")"), "\"active\""},
         {"emailConfirmed not a boolean", with_session(R"(,"emailConfirmed":1)"), "\"emailConfirmed\""},
         {"email not a string", with_session(R"(,"email":false)"), "\"email\""},
         {"didDoc not an object", with_session(R"(,"didDoc":[])"), "\"didDoc\""},
         {"huge nesting", std::string(10000, '['), "invalid JSON"},
-        {"invalid did", R"({"endpoint":"e","session":{"accessJwt":"a","did":"plc:abc","handle":"a.test","refreshJwt":"r"}})",
+        {"invalid did",
+         R"({"endpoint":"e","session":{"accessJwt":"a","did":"plc:abc","handle":"a.test","refreshJwt":"r"}})",
          "not a DID"},
-        {"invalid handle", R"({"endpoint":"e","session":{"accessJwt":"a","did":"did:plc:abc","handle":"no_dots","refreshJwt":"r"}})",
+        {"invalid handle",
+         R"({"endpoint":"e","session":{"accessJwt":"a","did":"did:plc:abc","handle":"no_dots","refreshJwt":"r"}})",
          "not a handle"},
     };
     for (const auto& c : cases) {

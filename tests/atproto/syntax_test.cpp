@@ -83,8 +83,8 @@ TEST(Syntax, Handle) {
         {"handle.invalid", true},
         {"john.t0", true},
         {label63 + ".test", true},
-        {label63 + "." + label63 + "." + label63 + "." + std::string(61, 'a'), true},  // 253
-        {label63 + "." + label63 + "." + label63 + "." + std::string(62, 'a'), false}, // 254
+        {label63 + "." + label63 + "." + label63 + "." + std::string(61, 'a'), true},   // 253
+        {label63 + "." + label63 + "." + label63 + "." + std::string(62, 'a'), false},  // 254
         {std::string(64, 'a') + ".test", false},
         {"", false},
         {"org", false},
@@ -230,17 +230,17 @@ TEST(Syntax, Cid) {
         {"", false},
         {"b", false},
         {"bafyrei", false},
-        {"BAFYREIBNOELEFNZGWBCACYT4VH52YMXVZBJQ7MMQHTCNWARFQ4LZEGSIQE", false},       // upper-case base32
-        {"bafyreibnoelefnzgwbcacyt4vh52ymxvzbjq7mmqhtcnwarfq4lzegsiqf", false},       // bits after the last byte
-        {"bafyreibnoelefnzgwbcacyt4vh52ymxvzbjq7mmqhtcnwarfq4lzegsi", false},         // digest one byte short
-        {"bafyreibnoelefnzgwbcacyt4vh52ymxvzbjq7mmqhtcnwarfq4lzegsiqeaa", false},     // one byte too many
-        {"bafyreibnoelefnzgwbcacyt4vh52ymxvzbjq7mmqhtcnwarfq4lzegsiq1", false},       // not base32
-        {"bajyreibnoelefnzgwbcacyt4vh52ymxvzbjq7mmqhtcnwarfq4lzegsiqe", false},       // version 2
-        {"bciqc24iwik3snmceafrhzkp3vqzplsctb6yzapge3mbclbyxsinerai", false},          // a v0 multihash with a multibase
-        {"bahyqaerafvyrmqvxe2yeialcpsu7xlbs6xefgd5rsa6mjwycewdrpeq2jcaq", false},     // padded codec varint
-        {"zQmYwAPJzv5CZsnA625s3Xf2nemtYgPpHdWEz79ojWnPbdG", false},                   // base58 multibase
-        {"QmYwAPJzv5CZsnA625s3Xf2nemtYgPpHdWEz79ojWnPbd0", false},                    // '0' is not base58
-        {"QmYwAPJzv5CZsnA625s3Xf2nemtYgPpHdWEz79ojWnPbdGG", false},                   // 47 characters
+        {"BAFYREIBNOELEFNZGWBCACYT4VH52YMXVZBJQ7MMQHTCNWARFQ4LZEGSIQE", false},    // upper-case base32
+        {"bafyreibnoelefnzgwbcacyt4vh52ymxvzbjq7mmqhtcnwarfq4lzegsiqf", false},    // bits after the last byte
+        {"bafyreibnoelefnzgwbcacyt4vh52ymxvzbjq7mmqhtcnwarfq4lzegsi", false},      // digest one byte short
+        {"bafyreibnoelefnzgwbcacyt4vh52ymxvzbjq7mmqhtcnwarfq4lzegsiqeaa", false},  // one byte too many
+        {"bafyreibnoelefnzgwbcacyt4vh52ymxvzbjq7mmqhtcnwarfq4lzegsiq1", false},    // not base32
+        {"bajyreibnoelefnzgwbcacyt4vh52ymxvzbjq7mmqhtcnwarfq4lzegsiqe", false},    // version 2
+        {"bciqc24iwik3snmceafrhzkp3vqzplsctb6yzapge3mbclbyxsinerai", false},       // a v0 multihash with a multibase
+        {"bahyqaerafvyrmqvxe2yeialcpsu7xlbs6xefgd5rsa6mjwycewdrpeq2jcaq", false},  // padded codec varint
+        {"zQmYwAPJzv5CZsnA625s3Xf2nemtYgPpHdWEz79ojWnPbdG", false},                // base58 multibase
+        {"QmYwAPJzv5CZsnA625s3Xf2nemtYgPpHdWEz79ojWnPbd0", false},                 // '0' is not base58
+        {"QmYwAPJzv5CZsnA625s3Xf2nemtYgPpHdWEz79ojWnPbdGG", false},                // 47 characters
         {"at://did:plc:abc/app.bsky.feed.post/3k", false},
     };
     check_table<Cid>(is_valid_cid, cases);

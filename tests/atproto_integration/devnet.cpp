@@ -117,18 +117,21 @@ void catch_up() {
     auto client = shared_transport();
     auto answer = net_test::run(client->send({.method = "POST", .url = Network::get().control_url + "/process-all"}));
     if (!answer || answer->status != 204) {
-        throw std::runtime_error(fmt::format("process-all: {}", answer ? answer->body : fmt::format("{}", answer.error())));
+        throw std::runtime_error(
+            fmt::format("process-all: {}", answer ? answer->body : fmt::format("{}", answer.error())));
     }
 }
 
 bj::value moderation_admin_query(const std::string& path) {
     const Network& net = Network::get();
     auto client = shared_transport();
-    auto answer = net_test::run(client->send({.method = "GET",
-                                              .url = net.moderation_url + "/xrpc/" + path,
-                                              .headers = {{"Authorization", "Basic " + base64("admin:" + net.admin_password)}}}));
+    auto answer =
+        net_test::run(client->send({.method = "GET",
+                                    .url = net.moderation_url + "/xrpc/" + path,
+                                    .headers = {{"Authorization", "Basic " + base64("admin:" + net.admin_password)}}}));
     if (!answer || answer->status != 200) {
-        throw std::runtime_error(fmt::format("{}: {}", path, answer ? answer->body : fmt::format("{}", answer.error())));
+        throw std::runtime_error(
+            fmt::format("{}: {}", path, answer ? answer->body : fmt::format("{}", answer.error())));
     }
     auto json = atproto::json::parse(answer->body);
     if (!json) throw std::runtime_error(fmt::format("{}: not JSON: {}", path, answer->body));
@@ -137,15 +140,11 @@ bj::value moderation_admin_query(const std::string& path) {
 
 std::string expired_access_token(const std::string& did) {
     const Network& net = Network::get();
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     const std::string header = bj::serialize(bj::object{{"typ", "at+jwt"}, {"alg", "HS256"}});
-    const std::string claims = bj::serialize(bj::object{{"scope", "com.atproto.access"},
-                                                        {"aud", net.pds_did},
-                                                        {"sub", did},
-                                                        {"iat", now - 7260},
-                                                        {"exp", now - 60}});
+    const std::string claims = bj::serialize(bj::object{
+        {"scope", "com.atproto.access"}, {"aud", net.pds_did}, {"sub", did}, {"iat", now - 7260}, {"exp", now - 60}});
     const std::string signed_part = base64url(header) + "." + base64url(claims);
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int mac_size = 0;

@@ -83,8 +83,8 @@ TEST(NetworkModeration, PreferencesAsTheClientReadsThem) {
     const bj::array preferences{
         bj::object{{"$type", "app.bsky.actor.defs#adultContentPref"}, {"enabled", false}},
         bj::object{{"$type", "app.bsky.actor.defs#savedFeedsPrefV2"},
-                   {"items", bj::array{bj::object{{"id", "t1"}, {"type", "timeline"}, {"value", "following"},
-                                                  {"pinned", true}}}}},
+                   {"items", bj::array{bj::object{
+                                 {"id", "t1"}, {"type", "timeline"}, {"value", "following"}, {"pinned", true}}}}},
         bj::object{{"$type", "app.bsky.actor.defs#labelersPref"},
                    {"labelers", bj::array{bj::object{{"did", moderation_did}}}}},
     };

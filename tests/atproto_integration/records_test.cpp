@@ -28,8 +28,9 @@ TEST(NetworkRecords, PostFollowLikeAndDeleteAsTheAppViewShowsThem) {
     const std::string alice_did = alice_account.session.did;
     const std::string bob_did = bob_account.session.did;
 
-    auto post = run(alice->create_record(
-        alice_did, "app.bsky.feed.post", lex::feed::PostRecord{.text = greeting, .created_at = Datetime::now()}.to_json()));
+    auto post =
+        run(alice->create_record(alice_did, "app.bsky.feed.post",
+                                 lex::feed::PostRecord{.text = greeting, .created_at = Datetime::now()}.to_json()));
     ASSERT_TRUE(post) << error_of(post);
     EXPECT_TRUE(post->uri.starts_with("at://" + alice_did + "/app.bsky.feed.post/")) << post->uri;
     // No typed follow record: the client never follows anyone.
@@ -39,8 +40,9 @@ TEST(NetworkRecords, PostFollowLikeAndDeleteAsTheAppViewShowsThem) {
                                                     {"createdAt", Datetime::now().to_record_string()}}));
     ASSERT_TRUE(follow) << error_of(follow);
     const lex::repo::StrongRef post_ref{.uri = post->uri, .cid = post->cid};
-    auto like = run(bob->create_record(
-        bob_did, "app.bsky.feed.like", lex::feed::LikeRecord{.subject = post_ref, .created_at = Datetime::now()}.to_json()));
+    auto like =
+        run(bob->create_record(bob_did, "app.bsky.feed.like",
+                               lex::feed::LikeRecord{.subject = post_ref, .created_at = Datetime::now()}.to_json()));
     ASSERT_TRUE(like) << error_of(like);
     devnet::catch_up();
 
@@ -112,8 +114,8 @@ TEST(NetworkRecords, RefusedWrites) {
          "AuthenticationRequired"},
         {"a post without its text", alice_account.session.did,
          bj::object{{"$type", "app.bsky.feed.post"}, {"createdAt", now}}, 400, "InvalidRequest"},
-        {"a like of nothing", alice_account.session.did, bj::object{{"$type", "app.bsky.feed.like"}, {"createdAt", now}},
-         400, "InvalidRequest"},
+        {"a like of nothing", alice_account.session.did,
+         bj::object{{"$type", "app.bsky.feed.like"}, {"createdAt", now}}, 400, "InvalidRequest"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,8 +129,9 @@ TEST(NetworkRecords, RefusedWrites) {
 
     // Without a session nothing is written, and the service says why.
     atproto::Agent anonymous(atproto::Config{.endpoint = devnet::settings().service_url});
-    auto created = run(anonymous.create_record(alice_account.session.did, "app.bsky.feed.post",
-                                               lex::feed::PostRecord{.text = "who am I", .created_at = Datetime::now()}.to_json()));
+    auto created = run(
+        anonymous.create_record(alice_account.session.did, "app.bsky.feed.post",
+                                lex::feed::PostRecord{.text = "who am I", .created_at = Datetime::now()}.to_json()));
     ASSERT_FALSE(created);
     EXPECT_EQ(created.error().status, 401) << error_of(created);
     EXPECT_EQ(created.error().error, "AuthMissing");

@@ -32,18 +32,20 @@ protected:
         : chat_(devnet::Network::get().plc_url,
                 [this] { return fake_service::ServiceAuth::system_clock() + skew_.load(); }) {
         chat_.add_profile({.did = alice_.session.did, .handle = alice_.handle, .display_name = "Alice"});
-        chat_.add_convo({.id = "convo-1",
-                         .members = {alice_.session.did, bob_.session.did},
-                         .messages = {{.id = "m1", .sender = bob_.session.did, .text = "hi", .sent_at = "2024-06-01T10:00:00.000Z"}},
-                         .unread_count = 1});
+        chat_.add_convo(
+            {.id = "convo-1",
+             .members = {alice_.session.did, bob_.session.did},
+             .messages =
+                 {{.id = "m1", .sender = bob_.session.did, .text = "hi", .sent_at = "2024-06-01T10:00:00.000Z"}},
+             .unread_count = 1});
     }
 
     std::string proxy() const { return chat_.did() + "#bsky_chat"; }
 
     // A service token the PDS signs for `account` on request.
     static std::string service_token(const devnet::Account& account, const std::string& aud, const std::string& lxm) {
-        auto answer = net_test::run(devnet::agent_with(account.session)->query(
-            "com.atproto.server.getServiceAuth", {{"aud", aud}, {"lxm", lxm}}));
+        auto answer = net_test::run(devnet::agent_with(account.session)
+                                        ->query("com.atproto.server.getServiceAuth", {{"aud", aud}, {"lxm", lxm}}));
         if (!answer) throw std::runtime_error(fmt::format("getServiceAuth: {}", answer.error()));
         return text_at(*answer, "token");
     }
@@ -85,14 +87,15 @@ TEST_F(ProxiedChatTest, TakesCallsThePdsProxies) {
 
 // What the demo signs on with: an app password allowed to use the chat.
 TEST_F(ProxiedChatTest, TakesCallsOfAPrivilegedAppPassword) {
-    const auto created = net_test::run(devnet::agent_with(alice_.session)->procedure(
-        "com.atproto.server.createAppPassword", bj::object{{"name", "chat"}, {"privileged", true}}));
+    const auto created = net_test::run(
+        devnet::agent_with(alice_.session)
+            ->procedure("com.atproto.server.createAppPassword", bj::object{{"name", "chat"}, {"privileged", true}}));
     ASSERT_TRUE(created) << devnet::error_of(created);
     atproto::Agent agent(atproto::Config{.endpoint = devnet::settings().service_url});
     ASSERT_TRUE(net_test::run(agent.create_session(alice_.handle, text_at(*created, "password"))));
 
-    const auto convo = net_test::run(
-        agent.query("chat.bsky.convo.getConvo", {{"convoId", "convo-1"}}, {.proxy = proxy()}));
+    const auto convo =
+        net_test::run(agent.query("chat.bsky.convo.getConvo", {{"convoId", "convo-1"}}, {.proxy = proxy()}));
     ASSERT_TRUE(convo) << devnet::error_of(convo);
     EXPECT_EQ(text_at(convo->at("convo"), "id"), "convo-1");
 }

@@ -30,7 +30,8 @@ std::string base58btc(const std::string& bytes) {
         }
         for (; carry; carry /= 58) digits.push_back(static_cast<char>(carry % 58));
     }
-    std::string out(bytes.find_first_not_of('\0') == std::string::npos ? bytes.size() : bytes.find_first_not_of('\0'), '1');
+    std::string out(bytes.find_first_not_of('\0') == std::string::npos ? bytes.size() : bytes.find_first_not_of('\0'),
+                    '1');
     for (auto it = digits.rbegin(); it != digits.rend(); ++it) out.push_back(alphabet[static_cast<int>(*it)]);
     return out;
 }

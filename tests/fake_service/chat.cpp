@@ -192,9 +192,8 @@ bj::object Chat::convo_json(const Convo& convo, const std::string& viewer) const
         auto profile = social_.profile(did);
         members.push_back(std::move(profile));
     }
-    bj::object out{{"id", convo.id},         {"rev", "rev"}, {"members", std::move(members)},
-                   {"muted", false},         {"status", "accepted"},
-                   {"unreadCount", convo.unread_for(viewer)}};
+    bj::object out{{"id", convo.id}, {"rev", "rev"},         {"members", std::move(members)},
+                   {"muted", false}, {"status", "accepted"}, {"unreadCount", convo.unread_for(viewer)}};
     if (!convo.messages.empty()) out["lastMessage"] = message_json(convo.messages.back());
     return out;
 }

@@ -24,9 +24,9 @@ struct ChatMessageEntry {
 
 struct Convo {
     std::string id;
-    std::vector<std::string> members;  // DIDs, in order
+    std::vector<std::string> members;        // DIDs, in order
     std::vector<ChatMessageEntry> messages;  // oldest first
-    std::int64_t unread_count = 0;  // what every member sees until `unread_of` names them
+    std::int64_t unread_count = 0;           // what every member sees until `unread_of` names them
     // Members' own counts: a message raises the count of every other member,
     // updateRead clears the caller's.
     std::map<std::string, std::int64_t> unread_of = {};

@@ -45,9 +45,7 @@ std::string RecordedRequest::header(const std::string& name) const {
 Server::Server() : http_(std::make_unique<httplib::Server>()) {
     // Recorded after routing, when the body has been read, and before the
     // answer is written, so a client that has its answer finds its request.
-    http_->set_post_routing_handler([this](const httplib::Request& request, httplib::Response&) {
-        record(request);
-    });
+    http_->set_post_routing_handler([this](const httplib::Request& request, httplib::Response&) { record(request); });
     // A fault set answers every XRPC call in its handler's stead.
     http_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         if (!request.path.starts_with("/xrpc/")) return httplib::Server::HandlerResponse::Unhandled;
@@ -63,9 +61,8 @@ Server::Server() : http_(std::make_unique<httplib::Server>()) {
         if (!answer.type.empty()) response.set_content(std::string(answer.body), std::string(answer.type));
         return httplib::Server::HandlerResponse::Handled;
     });
-    http_->Get("/_health", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content("ok", "text/plain");
-    });
+    http_->Get("/_health",
+               [](const httplib::Request&, httplib::Response& response) { response.set_content("ok", "text/plain"); });
     port_ = http_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) {
         throw std::runtime_error("fake service: cannot bind 127.0.0.1");
@@ -86,9 +83,7 @@ void Server::stop() {
     }
 }
 
-std::string Server::url() const {
-    return "http://127.0.0.1:" + std::to_string(port_);
-}
+std::string Server::url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
 void Server::record(const httplib::Request& request) {
     RecordedRequest r;

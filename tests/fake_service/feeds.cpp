@@ -49,28 +49,28 @@ Feeds::Feeds(Server& server, Sessions& sessions, Records& records) : records_(re
                  }
                  reply_json(res, bj::object{{"posts", std::move(posts)}});
              }));
-    http.Get(xrpc_path("app.bsky.graph.getLists"), sessions.authorized([this](const httplib::Request& req,
-                                                                              httplib::Response& res,
-                                                                              const std::string&) {
-        if (!req.has_param("actor")) {
-            reply_error(res, 400, "InvalidRequest", "Error: Params must have the property \"actor\"");
-            return;
-        }
-        std::size_t start = 0;
-        if (req.has_param("cursor")) {
-            const auto cursor = req.get_param_value("cursor");
-            std::from_chars(cursor.data(), cursor.data() + cursor.size(), start);
-        }
-        std::lock_guard lock(mutex_);
-        const auto& all = lists_[req.get_param_value("actor")];
-        start = std::min(start, all.size());
-        if (start >= lists_fail_from_) return reply_error(res, 500, "InternalServerError", "Internal Server Error");
-        const std::size_t end = std::min(start + list_page_size_, all.size());
-        bj::object answer{{"lists", bj::array(all.begin() + static_cast<std::ptrdiff_t>(start),
-                                              all.begin() + static_cast<std::ptrdiff_t>(end))}};
-        if (end < all.size()) answer["cursor"] = std::to_string(end);
-        reply_json(res, answer);
-    }));
+    http.Get(xrpc_path("app.bsky.graph.getLists"),
+             sessions.authorized([this](const httplib::Request& req, httplib::Response& res, const std::string&) {
+                 if (!req.has_param("actor")) {
+                     reply_error(res, 400, "InvalidRequest", "Error: Params must have the property \"actor\"");
+                     return;
+                 }
+                 std::size_t start = 0;
+                 if (req.has_param("cursor")) {
+                     const auto cursor = req.get_param_value("cursor");
+                     std::from_chars(cursor.data(), cursor.data() + cursor.size(), start);
+                 }
+                 std::lock_guard lock(mutex_);
+                 const auto& all = lists_[req.get_param_value("actor")];
+                 start = std::min(start, all.size());
+                 if (start >= lists_fail_from_)
+                     return reply_error(res, 500, "InternalServerError", "Internal Server Error");
+                 const std::size_t end = std::min(start + list_page_size_, all.size());
+                 bj::object answer{{"lists", bj::array(all.begin() + static_cast<std::ptrdiff_t>(start),
+                                                       all.begin() + static_cast<std::ptrdiff_t>(end))}};
+                 if (end < all.size()) answer["cursor"] = std::to_string(end);
+                 reply_json(res, answer);
+             }));
     http.Get(xrpc_path("app.bsky.actor.getPreferences"),
              sessions.authorized([this](const httplib::Request&, httplib::Response& res, const std::string&) {
                  std::lock_guard lock(mutex_);
@@ -130,10 +130,13 @@ void Feeds::add_generator(bj::object view) {
     generators_.insert_or_assign(std::move(uri), std::move(view));
 }
 
-bj::object Feeds::post_view(const std::string& uri, const std::string& cid, const std::string& did,
-                            bj::value record) {
-    return bj::object{{"uri", uri},           {"cid", cid},           {"author", profile(did)},
-                      {"record", std::move(record)}, {"indexedAt", indexed_at}, {"likeCount", 0}};
+bj::object Feeds::post_view(const std::string& uri, const std::string& cid, const std::string& did, bj::value record) {
+    return bj::object{{"uri", uri},
+                      {"cid", cid},
+                      {"author", profile(did)},
+                      {"record", std::move(record)},
+                      {"indexedAt", indexed_at},
+                      {"likeCount", 0}};
 }
 
 bj::object Feeds::list_view(const std::string& uri, const std::string& name, const std::string& did) {
@@ -146,12 +149,9 @@ bj::object Feeds::list_view(const std::string& uri, const std::string& name, con
 }
 
 bj::object Feeds::generator_view(const std::string& uri, const std::string& name, const std::string& did) {
-    return bj::object{{"uri", uri},
-                      {"cid", stored_post_cid},
-                      {"did", "did:web:feeds.test"},
-                      {"creator", profile(did)},
-                      {"displayName", name},
-                      {"indexedAt", indexed_at}};
+    return bj::object{
+        {"uri", uri},          {"cid", stored_post_cid}, {"did", "did:web:feeds.test"}, {"creator", profile(did)},
+        {"displayName", name}, {"indexedAt", indexed_at}};
 }
 
 }  // namespace fake_service

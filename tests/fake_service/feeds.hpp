@@ -46,8 +46,7 @@ public:
     static boost::json::object post_view(const std::string& uri, const std::string& cid, const std::string& did,
                                          boost::json::value record);
     static boost::json::object list_view(const std::string& uri, const std::string& name, const std::string& did);
-    static boost::json::object generator_view(const std::string& uri, const std::string& name,
-                                              const std::string& did);
+    static boost::json::object generator_view(const std::string& uri, const std::string& name, const std::string& did);
 
 private:
     Records& records_;

@@ -28,13 +28,14 @@ ProxiedChat::ProxiedChat(std::string plc_url, ServiceAuth::Clock clock)
       auth_(PlcDirectory(std::move(plc_url)), did_, "bsky_chat", std::move(clock)) {
     auto& http = front_.http();
     http.Get("/.well-known/did.json", [this](const httplib::Request&, httplib::Response& res) {
-        reply_json(res, bj::object{
-                            {"@context", bj::array{"https://www.w3.org/ns/did/v1"}},
-                            {"id", did_},
-                            {"service", bj::array{bj::object{{"id", "#bsky_chat"},
-                                                             {"type", "BskyChatService"},
-                                                             {"serviceEndpoint", front_.url()}}}},
-                        });
+        reply_json(
+            res,
+            bj::object{
+                {"@context", bj::array{"https://www.w3.org/ns/did/v1"}},
+                {"id", did_},
+                {"service", bj::array{bj::object{
+                                {"id", "#bsky_chat"}, {"type", "BskyChatService"}, {"serviceEndpoint", front_.url()}}}},
+            });
     });
     const auto forward = [this](const httplib::Request& req, httplib::Response& res) { this->forward(req, res); };
     http.Get(R"(/xrpc/(chat\.bsky\.[A-Za-z.]+))", forward);

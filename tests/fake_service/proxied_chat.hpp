@@ -60,7 +60,7 @@ private:
     ServiceAuth auth_;
     std::mutex mutex_;
     std::map<std::string, std::string> tokens_;  // access tokens at `back_`, by DID
-    std::set<std::string> profiled_;  // DIDs with a profile
+    std::set<std::string> profiled_;             // DIDs with a profile
 };
 
 }  // namespace fake_service

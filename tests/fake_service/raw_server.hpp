@@ -21,7 +21,7 @@ struct RawRequest {
     std::string target;  // path and query as sent
     std::string head;    // request line and headers
     std::string body;
-    int connection = 0;  // 1 for the first connection accepted, and so on
+    int connection = 0;     // 1 for the first connection accepted, and so on
     int on_connection = 0;  // 1 for the first request on its connection
 };
 
@@ -65,7 +65,8 @@ public:
     std::size_t count(std::string_view path) const;  // requests whose target starts with `path`
 
     // A complete answer with a Content-Length.
-    static std::string answer(int status, std::string_view body, std::string_view headers = "Content-Type: application/json\r\n");
+    static std::string answer(int status, std::string_view body,
+                              std::string_view headers = "Content-Type: application/json\r\n");
 
 private:
     friend class RawConnection;

@@ -21,55 +21,56 @@ const bj::string* string_of(const bj::object& o, std::string_view key) {
 
 Records::Records(Server& server, Sessions& sessions) {
     auto& http = server.http();
-    http.Post(xrpc_path("com.atproto.repo.createRecord"), sessions.authorized([this, &sessions](
-                                                                                  const httplib::Request& req,
-                                                                                  httplib::Response& res,
-                                                                                  const std::string& did) {
-        auto body = json_body(req, res);
-        if (!body) return;
-        const auto* repo = string_of(*body, "repo");
-        const auto* collection = string_of(*body, "collection");
-        const auto* record = body->if_contains("record");
-        if (!repo || !collection || !record || !record->is_object()) {
-            reply_error(res, 400, "InvalidRequest", "Input must have the properties \"repo\", \"collection\" and \"record\"");
-            return;
-        }
-        const auto session = sessions.session_json(did);
-        if (*repo != did && *repo != session.at("handle").get_string()) {
-            reply_error(res, 400, "InvalidRequest", "Invalid repo");
-            return;
-        }
-        std::lock_guard lock(mutex_);
-        const int n = ++serial_;
-        const auto* rkey = string_of(*body, "rkey");
-        const std::string key = rkey ? std::string(*rkey) : fmt::format("3fake{:08}", n);
-        const std::string uri = fmt::format("at://{}/{}/{}", did, std::string_view(*collection), key);
-        records_.insert_or_assign(uri, *record);
-        const std::string cid = fmt::format("bafyreifake{:08}", n);
-        reply_json(res, bj::object{{"uri", uri},
-                                   {"cid", cid},
-                                   {"commit", bj::object{{"cid", cid}, {"rev", fmt::format("rev{}", n)}}},
-                                   {"validationStatus", "valid"}});
-    }));
-    http.Post(xrpc_path("com.atproto.repo.deleteRecord"), sessions.authorized([this](const httplib::Request& req,
-                                                                                     httplib::Response& res,
-                                                                                     const std::string& did) {
-        auto body = json_body(req, res);
-        if (!body) return;
-        const auto* repo = string_of(*body, "repo");
-        const auto* collection = string_of(*body, "collection");
-        const auto* rkey = string_of(*body, "rkey");
-        if (!repo || !collection || !rkey) {
-            reply_error(res, 400, "InvalidRequest", "Input must have the properties \"repo\", \"collection\" and \"rkey\"");
-            return;
-        }
-        std::lock_guard lock(mutex_);
-        // Deleting a record that is not there succeeds, as in the service.
-        records_.erase(fmt::format("at://{}/{}/{}", did, std::string_view(*collection), std::string_view(*rkey)));
-        const int n = ++serial_;
-        reply_json(res, bj::object{{"commit", bj::object{{"cid", fmt::format("bafyreifake{:08}", n)},
-                                                         {"rev", fmt::format("rev{}", n)}}}});
-    }));
+    http.Post(xrpc_path("com.atproto.repo.createRecord"),
+              sessions.authorized(
+                  [this, &sessions](const httplib::Request& req, httplib::Response& res, const std::string& did) {
+                      auto body = json_body(req, res);
+                      if (!body) return;
+                      const auto* repo = string_of(*body, "repo");
+                      const auto* collection = string_of(*body, "collection");
+                      const auto* record = body->if_contains("record");
+                      if (!repo || !collection || !record || !record->is_object()) {
+                          reply_error(res, 400, "InvalidRequest",
+                                      "Input must have the properties \"repo\", \"collection\" and \"record\"");
+                          return;
+                      }
+                      const auto session = sessions.session_json(did);
+                      if (*repo != did && *repo != session.at("handle").get_string()) {
+                          reply_error(res, 400, "InvalidRequest", "Invalid repo");
+                          return;
+                      }
+                      std::lock_guard lock(mutex_);
+                      const int n = ++serial_;
+                      const auto* rkey = string_of(*body, "rkey");
+                      const std::string key = rkey ? std::string(*rkey) : fmt::format("3fake{:08}", n);
+                      const std::string uri = fmt::format("at://{}/{}/{}", did, std::string_view(*collection), key);
+                      records_.insert_or_assign(uri, *record);
+                      const std::string cid = fmt::format("bafyreifake{:08}", n);
+                      reply_json(res, bj::object{{"uri", uri},
+                                                 {"cid", cid},
+                                                 {"commit", bj::object{{"cid", cid}, {"rev", fmt::format("rev{}", n)}}},
+                                                 {"validationStatus", "valid"}});
+                  }));
+    http.Post(
+        xrpc_path("com.atproto.repo.deleteRecord"),
+        sessions.authorized([this](const httplib::Request& req, httplib::Response& res, const std::string& did) {
+            auto body = json_body(req, res);
+            if (!body) return;
+            const auto* repo = string_of(*body, "repo");
+            const auto* collection = string_of(*body, "collection");
+            const auto* rkey = string_of(*body, "rkey");
+            if (!repo || !collection || !rkey) {
+                reply_error(res, 400, "InvalidRequest",
+                            "Input must have the properties \"repo\", \"collection\" and \"rkey\"");
+                return;
+            }
+            std::lock_guard lock(mutex_);
+            // Deleting a record that is not there succeeds, as in the service.
+            records_.erase(fmt::format("at://{}/{}/{}", did, std::string_view(*collection), std::string_view(*rkey)));
+            const int n = ++serial_;
+            reply_json(res, bj::object{{"commit", bj::object{{"cid", fmt::format("bafyreifake{:08}", n)},
+                                                             {"rev", fmt::format("rev{}", n)}}}});
+        }));
 }
 
 std::optional<bj::value> Records::get(const std::string& uri) const {

@@ -19,8 +19,7 @@ public:
     Region& operator=(const Region&) = delete;
 
     // GET /config answers `body` as it stands, with this status and type.
-    void set_config(std::string body, int status = 200,
-                    std::string content_type = "application/json; charset=utf-8");
+    void set_config(std::string body, int status = 200, std::string content_type = "application/json; charset=utf-8");
     // getAgeAssuranceState answers {"status": status} to a signed-on caller
     // (anyone else gets the service's auth error).
     void set_age_assurance(std::string status);

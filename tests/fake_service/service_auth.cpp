@@ -224,7 +224,8 @@ std::expected<std::string, AuthError> ServiceAuth::verify(std::string_view autho
     const std::string_view signed_part = jwt.substr(0, dot2);
     for (const bool fresh : {false, true}) {
         const auto identity = identity_of(iss, fresh);
-        if (!identity) return refuse("BadJwtSignature", fmt::format("could not verify jwt signature: {}", identity.error()));
+        if (!identity)
+            return refuse("BadJwtSignature", fmt::format("could not verify jwt signature: {}", identity.error()));
         const auto key = SigningKey::from_multibase(identity->key_type, identity->signing_key);
         if (key && key->jwt_alg() == string_at(*header, "alg") && key->verifies(signed_part, *signature)) return iss;
     }

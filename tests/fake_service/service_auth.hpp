@@ -44,8 +44,8 @@ private:
 // What a DID document says of an account.
 struct Identity {
     std::string did;
-    std::string handle;  // from alsoKnownAs; "handle.invalid" without one
-    std::string key_type;  // of the verification method "#atproto"
+    std::string handle;       // from alsoKnownAs; "handle.invalid" without one
+    std::string key_type;     // of the verification method "#atproto"
     std::string signing_key;  // its publicKeyMultibase
 };
 
@@ -73,8 +73,7 @@ public:
 
     // `service_did` is this service's DID; tokens may name it with or without
     // the service id (`#bsky_chat`).
-    ServiceAuth(PlcDirectory directory, std::string service_did, std::string service_id,
-                Clock clock = system_clock);
+    ServiceAuth(PlcDirectory directory, std::string service_did, std::string service_id, Clock clock = system_clock);
 
     // The caller's DID when `authorization` ("Bearer <jwt>") allows calling
     // `lxm`.

@@ -12,7 +12,8 @@ namespace bj = boost::json;
 
 Sessions::Sessions(Server& server) : server_(server) {
     auto& http = server.http();
-    http.Post(xrpc_path("com.atproto.server.createSession"), [this](const httplib::Request& req, httplib::Response& res) {
+    http.Post(xrpc_path("com.atproto.server.createSession"), [this](const httplib::Request& req,
+                                                                    httplib::Response& res) {
         auto body = json_body(req, res);
         if (!body) return;
         const auto* identifier = body->if_contains("identifier");
@@ -37,21 +38,22 @@ Sessions::Sessions(Server& server) : server_(server) {
     http.Get(xrpc_path("com.atproto.server.getSession"), [this](const httplib::Request& req, httplib::Response& res) {
         if (const auto did = check(req, res, Kind::Access)) reply_json(res, session_json(*did));
     });
-    http.Post(xrpc_path("com.atproto.server.refreshSession"), [this](const httplib::Request& req, httplib::Response& res) {
-        std::chrono::milliseconds delay{0};
-        {
-            std::lock_guard lock(mutex_);
-            delay = refresh_delay_;
-        }
-        std::this_thread::sleep_for(delay);
-        const auto did = check(req, res, Kind::Refresh);
-        if (!did) return;
-        std::lock_guard lock(mutex_);
-        const Tokens tokens = issue_locked(*did);
-        bj::object answer{{"accessJwt", tokens.access_jwt}, {"refreshJwt", tokens.refresh_jwt}};
-        for (auto& entry : session_json_locked(*did)) answer.emplace(entry.key(), entry.value());
-        reply_json(res, answer);
-    });
+    http.Post(xrpc_path("com.atproto.server.refreshSession"),
+              [this](const httplib::Request& req, httplib::Response& res) {
+                  std::chrono::milliseconds delay{0};
+                  {
+                      std::lock_guard lock(mutex_);
+                      delay = refresh_delay_;
+                  }
+                  std::this_thread::sleep_for(delay);
+                  const auto did = check(req, res, Kind::Refresh);
+                  if (!did) return;
+                  std::lock_guard lock(mutex_);
+                  const Tokens tokens = issue_locked(*did);
+                  bj::object answer{{"accessJwt", tokens.access_jwt}, {"refreshJwt", tokens.refresh_jwt}};
+                  for (auto& entry : session_json_locked(*did)) answer.emplace(entry.key(), entry.value());
+                  reply_json(res, answer);
+              });
 }
 
 void Sessions::add_account(Account account) {
@@ -152,9 +154,9 @@ bj::object Sessions::session_json_locked(const std::string& did) const {
         {"@context", bj::array{"https://www.w3.org/ns/did/v1"}},
         {"id", did},
         {"alsoKnownAs", bj::array{"at://" + handle}},
-        {"service", bj::array{bj::object{{"id", "#atproto_pds"},
-                                         {"type", "AtprotoPersonalDataServer"},
-                                         {"serviceEndpoint", server_.url()}}}},
+        {"service",
+         bj::array{bj::object{
+             {"id", "#atproto_pds"}, {"type", "AtprotoPersonalDataServer"}, {"serviceEndpoint", server_.url()}}}},
     };
     bj::object answer{{"handle", handle}, {"did", did}, {"didDoc", std::move(doc)}};
     if (!email.empty()) {

@@ -132,8 +132,10 @@ bj::object Social::profile_json(const std::string& did, const std::string& viewe
     if (found != profiles_.end() && found->second.display_name) profile["displayName"] = *found->second.display_name;
     if (did != viewer) {
         bj::object state{{"muted", false}, {"blockedBy", false}};
-        if (follow_set_.contains({viewer, did})) state["following"] = fmt::format("at://{}/app.bsky.graph.follow/{}", viewer, did.substr(8));
-        if (follow_set_.contains({did, viewer})) state["followedBy"] = fmt::format("at://{}/app.bsky.graph.follow/{}", did, viewer.substr(8));
+        if (follow_set_.contains({viewer, did}))
+            state["following"] = fmt::format("at://{}/app.bsky.graph.follow/{}", viewer, did.substr(8));
+        if (follow_set_.contains({did, viewer}))
+            state["followedBy"] = fmt::format("at://{}/app.bsky.graph.follow/{}", did, viewer.substr(8));
         profile["viewer"] = std::move(state);
     }
     return profile;

@@ -29,14 +29,14 @@ struct Post {
     std::string text;
     std::string created_at;
     std::string indexed_at;
-    std::optional<std::string> reply_root = {};    // URIs
+    std::optional<std::string> reply_root = {};  // URIs
     std::optional<std::string> reply_parent = {};
     bool blocked = false;  // shown as a blocked post where it is a reply's root or parent
 };
 
 // One item of a feed: a post, or a repost of it.
 struct FeedItem {
-    std::string post;                            // URI
+    std::string post;                             // URI
     std::optional<std::string> reposted_by = {};  // DID
     std::string reposted_at = {};
 };

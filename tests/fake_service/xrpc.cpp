@@ -11,9 +11,7 @@
 
 namespace fake_service {
 
-std::string xrpc_path(std::string_view nsid) {
-    return "/xrpc/" + std::string(nsid);
-}
+std::string xrpc_path(std::string_view nsid) { return "/xrpc/" + std::string(nsid); }
 
 void reply_json(httplib::Response& response, const boost::json::value& body, int status) {
     response.status = status;

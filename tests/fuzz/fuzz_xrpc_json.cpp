@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto value = atproto::json::parse(text);
     if (!value) return 0;
     (void)atproto::json::write_pretty(*value);
-    const atproto::Session base{.access_jwt = "a", .did = "did:plc:gs2zlpvk4go3levyavdpnkby", .handle = "alice.test",
-                                .refresh_jwt = "r"};
+    const atproto::Session base{
+        .access_jwt = "a", .did = "did:plc:gs2zlpvk4go3levyavdpnkby", .handle = "alice.test", .refresh_jwt = "r"};
     auto session = atproto::Session::from_json(*value);
     if (value->is_object()) {
         if (auto updated = base.updated_by(value->get_object())) session = std::move(updated);

@@ -137,13 +137,11 @@ TEST(LogCapture, RecordsLevelTargetText) {
     logging::error("elsewhere", "dropped");
     const auto records = capture.sink().records();
     ASSERT_EQ(records.size(), 2U);
-    EXPECT_EQ(records[0], (logging::CaptureSink::Record{logging::Level::Warn, "quev_core::app",
-                                                        "SignOnFailure \"bad\""}));
+    EXPECT_EQ(records[0],
+              (logging::CaptureSink::Record{logging::Level::Warn, "quev_core::app", "SignOnFailure \"bad\""}));
     EXPECT_TRUE(capture.sink().contains(logging::Level::Trace, "quev", "fonts"));
 }
 
-TEST(LogFatal, WritesTextAndAborts) {
-    EXPECT_DEATH(logging::fatal("window missing!"), "window missing!");
-}
+TEST(LogFatal, WritesTextAndAborts) { EXPECT_DEATH(logging::fatal("window missing!"), "window missing!"); }
 
 }  // namespace

@@ -49,8 +49,12 @@ TEST(Args, BadValuesEndWithStatusTwoAndHelpWithZero) {
     ScopedEnv scale("SCALE", nullptr);
     ScopedEnv id("DEBUG_CONFIG_ID", nullptr);
     const std::vector<std::vector<const char*>> bad = {
-        {"--debug-config-id", "256"}, {"--debug-config-id", "-1"}, {"--debug-config-id", "x"},
-        {"--scale", "big"},           {"--unknown"},               {"-s", "2"},
+        {"--debug-config-id", "256"},
+        {"--debug-config-id", "-1"},
+        {"--debug-config-id", "x"},
+        {"--scale", "big"},
+        {"--unknown"},
+        {"-s", "2"},
     };
     for (const auto& argv : bad) {
         const auto parsed = parse(argv);

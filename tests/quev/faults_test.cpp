@@ -118,7 +118,8 @@ struct Faults : Program {
         ASSERT_TRUE(eventually([&] {
             rows = text_lines(look(buddy_list), buddy_names);
             return rows.size() == 8;
-        })) << rows.size() << " lines; " << quev->err();
+        })) << rows.size()
+            << " lines; " << quev->err();
         shot(buddy_list, "buddy-list");
     }
 
@@ -200,7 +201,7 @@ struct Faults : Program {
     }
 };
 
-#define NEEDS_DISPLAY()                                                                                 \
+#define NEEDS_DISPLAY() \
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (scripts/run-tests.sh gives one)"
 
 // Errors and garbage for every call while a Buddy List and two conversation
@@ -313,7 +314,8 @@ TEST_F(Faults, AnAccessTokenExpiringUnderThreePollingWindowsIsRefreshedOnce) {
         ASSERT_FALSE(chats.back().empty());
     }
     for (const auto& window : chats) {
-        ASSERT_TRUE(eventually([&] { return log_lines(window) == 2; })) << log_lines(window) << " lines; " << quev->err();
+        ASSERT_TRUE(eventually([&] { return log_lines(window) == 2; }))
+            << log_lines(window) << " lines; " << quev->err();
     }
     const std::string stored = stored_refresh_token();
     ASSERT_FALSE(stored.empty());
@@ -328,7 +330,8 @@ TEST_F(Faults, AnAccessTokenExpiringUnderThreePollingWindowsIsRefreshedOnce) {
 
     for (const auto& p : world.partners) ASSERT_TRUE(world.chat.add_message(p.convo, p.did, "Still there?"));
     for (const auto& window : chats) {
-        EXPECT_TRUE(eventually([&] { return log_lines(window) == 3; })) << log_lines(window) << " lines; " << quev->err();
+        EXPECT_TRUE(eventually([&] { return log_lines(window) == 3; }))
+            << log_lines(window) << " lines; " << quev->err();
     }
     for (std::size_t i = 0; i < chats.size(); ++i) shot(chats[i], fmt::format("chat-{}-after-refresh", i));
     EXPECT_EQ(world.refreshes(), 1u);
@@ -357,8 +360,7 @@ TEST_F(Faults, ASessionTheServiceEndedClosesTheWindowsAndBringsBackSignOn) {
     world.sessions.revoke(alice);
     const auto sign_on = one_window("Sign On");
     ASSERT_TRUE(sign_on) << quev->err();
-    EXPECT_TRUE(eventually([&] { return chat_windows().empty() && windows("Buddy List").empty(); }))
-        << quev->err();
+    EXPECT_TRUE(eventually([&] { return chat_windows().empty() && windows("Buddy List").empty(); })) << quev->err();
     shot(*sign_on, "sign-on-again");
     EXPECT_EQ(world.refreshes(), 1u);
     EXPECT_FALSE(fs::exists(session_file));

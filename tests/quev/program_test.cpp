@@ -105,7 +105,7 @@ TEST_F(Program, SignsOnThroughTheWindowThenResumesWithoutIt) {
 
     const auto session = dir / "config" / "quevdesk" / "config.json";
     ASSERT_TRUE(fs::exists(session));
-    struct stat info {};
+    struct stat info{};
     ASSERT_EQ(::stat(session.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     // The keychain as other programs read it.
@@ -160,10 +160,10 @@ TEST_F(Program, ALibraryThatCannotBeLoadedIsAnErrorLineNotACrash) {
         const char* why;       // and the loader's reason in it
     };
     const Case cases[] = {
-        {"libcurl.so.4", nullptr, false, "WARN failure! \"no HTTP client: cannot load libcurl.so.4: ",
-         "file too short"},
-        {"libcurl.so.4", "libz.so.1", false, "WARN failure! \"no HTTP client: cannot load libcurl.so.4: ",
-         "undefined symbol: curl_global_init"},
+        {"libcurl.so.4", nullptr, false,
+         "WARN failure! \"no HTTP client: cannot load libcurl.so.4: ", "file too short"},
+        {"libcurl.so.4", "libz.so.1", false,
+         "WARN failure! \"no HTTP client: cannot load libcurl.so.4: ", "undefined symbol: curl_global_init"},
         {"libsecret-1.so.0", nullptr, true, "ERROR no keychain: cannot load libsecret-1.so.0: ", "file too short"},
     };
     for (const auto& c : cases) {
@@ -218,8 +218,8 @@ TEST_F(Program, OpensADisplayThatResetsWhenItsLastClientLeaves) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (scripts/run-tests.sh gives one)";
     ASSERT_TRUE(test_support::use_secret_service(test_support::SecretService::Unlocked));
     // Its own server, which writes its display number once it listens.
-    Process xvfb({"Xvfb", "-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"}, {},
-                 dir / "xvfb.out", dir / "xvfb.err");
+    Process xvfb({"Xvfb", "-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"}, {}, dir / "xvfb.out",
+                 dir / "xvfb.err");
     std::string number;
     ASSERT_TRUE(eventually([&] {
         number = xvfb.out();
@@ -233,9 +233,9 @@ TEST_F(Program, OpensADisplayThatResetsWhenItsLastClientLeaves) {
         SCOPED_TRACE(fmt::format("round {}", round));
         auto quev = start({"--scale", "1"}, env);
         const bool shown = eventually([&] {
-            Process search({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(quev->pid()), "--name",
-                            "^Sign On$"},
-                           {{"DISPLAY", own}}, dir / "search.out", dir / "search.err");
+            Process search(
+                {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(quev->pid()), "--name", "^Sign On$"},
+                {{"DISPLAY", own}}, dir / "search.out", dir / "search.err");
             return search.wait() == 0 || !quev->running();
         });
         ASSERT_TRUE(shown && quev->running()) << quev->err();

@@ -35,15 +35,11 @@ TEST(Interval, FiresAtCreationThenOnItsScheduleAndSkipsMissedTicks) {
         Interval::Clock::duration next;
     };
     const std::vector<Step> steps = {
-        {0s, true, 3s},           // due at once
-        {0s, false, 3s},          // but only once
-        {2999ms, false, 3s},
-        {3s, true, 6s},
-        {4s, false, 6s},
-        {17500ms, true, 18s},     // four ticks missed: one fires, the schedule stays on multiples of 3 s
-        {17900ms, false, 18s},
-        {18s, true, 21s},
-        {21001ms, true, 24s},     // a little late: still one tick
+        {0s, true, 3s},   // due at once
+        {0s, false, 3s},  // but only once
+        {2999ms, false, 3s},   {3s, true, 6s},   {4s, false, 6s},
+        {17500ms, true, 18s},  // four ticks missed: one fires, the schedule stays on multiples of 3 s
+        {17900ms, false, 18s}, {18s, true, 21s}, {21001ms, true, 24s},  // a little late: still one tick
     };
     for (const auto& step : steps) {
         EXPECT_EQ(interval.poll(start + step.at), step.fires) << (step.at / 1ms) << " ms";
@@ -73,7 +69,9 @@ TEST(Channel, ReceiveWaitsForSendersOnOtherThreadsAndEndsWhenAllAreGone) {
             for (int i = 0; i < 500; ++i) tx.send(std::to_string(p) + ":" + std::to_string(i));
         });  // each thread's copy goes when it ends
     }
-    { auto gone = std::move(tx); }
+    {
+        auto gone = std::move(tx);
+    }
     std::vector<int> next(4, 0);
     std::size_t received = 0;
     testing::run(io, [&]() -> awaitable<void> {
@@ -90,7 +88,9 @@ TEST(Channel, ReceiveWaitsForSendersOnOtherThreadsAndEndsWhenAllAreGone) {
 TEST(Channel, SendFailsOnceTheReceiverIsGone) {
     auto [tx, rx] = unbounded_channel<int>();
     EXPECT_TRUE(tx.send(1));
-    { auto gone = std::move(rx); }
+    {
+        auto gone = std::move(rx);
+    }
     EXPECT_FALSE(tx.send(2));
 }
 
@@ -119,20 +119,30 @@ TEST(RwLock, ReadersShareWritersWaitAndOrderIsKept) {
         auto first = co_await lock.read();
         auto second = co_await lock.read();  // a second reader gets in at once
         auto ex = co_await boost::asio::this_coro::executor;
-        boost::asio::co_spawn(ex, [&]() -> awaitable<void> {
-            auto w = co_await lock.write();
-            w->push_back("written");
-            events.push_back("writer");
-        }, boost::asio::detached);
-        boost::asio::co_spawn(ex, [&]() -> awaitable<void> {
-            auto r = co_await lock.read();  // queued behind the writer
-            events.push_back("late reader saw " + std::to_string(r->size()));
-        }, boost::asio::detached);
+        boost::asio::co_spawn(
+            ex,
+            [&]() -> awaitable<void> {
+                auto w = co_await lock.write();
+                w->push_back("written");
+                events.push_back("writer");
+            },
+            boost::asio::detached);
+        boost::asio::co_spawn(
+            ex,
+            [&]() -> awaitable<void> {
+                auto r = co_await lock.read();  // queued behind the writer
+                events.push_back("late reader saw " + std::to_string(r->size()));
+            },
+            boost::asio::detached);
         co_await boost::asio::post(use_awaitable);  // both are queued now
-        { auto drop = std::move(first); }
+        {
+            auto drop = std::move(first);
+        }
         events.push_back("one reader left");
         co_await boost::asio::post(use_awaitable);
-        { auto drop = std::move(second); }
+        {
+            auto drop = std::move(second);
+        }
         events.push_back("both readers left");
         co_return;
     }());
@@ -146,14 +156,17 @@ TEST(RwLock, WritersExcludeEachOtherAcrossThreads) {
     RwLock<long> counter(0);
     std::vector<std::future<void>> done;
     for (int t = 0; t < 8; ++t) {
-        done.push_back(boost::asio::co_spawn(pool, [&]() -> awaitable<void> {
-            for (int i = 0; i < 1000; ++i) {
-                auto w = co_await counter.write();
-                const long seen = *w;
-                co_await boost::asio::post(boost::asio::use_awaitable);  // give others a chance to break in
-                *w = seen + 1;
-            }
-        }, boost::asio::use_future));
+        done.push_back(boost::asio::co_spawn(
+            pool,
+            [&]() -> awaitable<void> {
+                for (int i = 0; i < 1000; ++i) {
+                    auto w = co_await counter.write();
+                    const long seen = *w;
+                    co_await boost::asio::post(boost::asio::use_awaitable);  // give others a chance to break in
+                    *w = seen + 1;
+                }
+            },
+            boost::asio::use_future));
     }
     for (auto& f : done) f.get();
     boost::asio::io_context io;

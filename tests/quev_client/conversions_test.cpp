@@ -110,8 +110,11 @@ TEST(FeedMessageFromPostView, TakesEveryFieldFromTheView) {
     auto record = post_record("2024-03-04T11:00:00+01:00");
     record["reply"] = bj::object{{"root", bj::object{{"uri", "at://root"}, {"cid", "bafyroot"}}},
                                  {"parent", bj::object{{"uri", "at://parent"}, {"cid", "bafyparent"}}}};
-    const auto message = convert(post(record, {{"likeCount", 1}, {"quoteCount", 2}, {"replyCount", 3},
-                                               {"repostCount", 4}, {"viewer", bj::object{{"like", "at://my-like"}}}}));
+    const auto message = convert(post(record, {{"likeCount", 1},
+                                               {"quoteCount", 2},
+                                               {"replyCount", 3},
+                                               {"repostCount", 4},
+                                               {"viewer", bj::object{{"like", "at://my-like"}}}}));
     ASSERT_TRUE(message);
     const FeedMessage expected{
         .id = "at://did:plc:alice/app.bsky.feed.post/3k",
@@ -136,9 +139,9 @@ TEST(FeedMessageFromPostView, SortsAtTheEarlierOfCreationAndIndexing) {
         int offset_minutes;
     };
     const std::vector<Case> cases = {
-        {"2024-03-05T12:00:00Z", "2024-03-04T12:00:00Z", 0},            // claims a day later: indexed time
-        {"2024-03-04T08:00:00-02:00", "2024-03-04T10:00:00Z", -120},    // earlier: its own time and offset
-        {"2024-03-04T14:00:00+02:00", "2024-03-04T12:00:00Z", 120},     // a tie: the record's time
+        {"2024-03-05T12:00:00Z", "2024-03-04T12:00:00Z", 0},          // claims a day later: indexed time
+        {"2024-03-04T08:00:00-02:00", "2024-03-04T10:00:00Z", -120},  // earlier: its own time and offset
+        {"2024-03-04T14:00:00+02:00", "2024-03-04T12:00:00Z", 120},   // a tie: the record's time
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.created_at);
@@ -164,7 +167,7 @@ TEST(FeedMessageFromPostView, MissingPartsGiveDefaults) {
 TEST(FeedMessageFromPostView, ARecordThatIsNotAPostGivesNothing) {
     const std::vector<bj::value> records = {
         bj::object{{"$type", "app.bsky.feed.post"}, {"createdAt", "2024-03-04T11:00:00Z"}},  // no text
-        bj::object{{"$type", "app.bsky.feed.post"}, {"text", "x"}},                           // no createdAt
+        bj::object{{"$type", "app.bsky.feed.post"}, {"text", "x"}},                          // no createdAt
         bj::object{{"$type", "app.bsky.feed.post"}, {"text", "x"}, {"createdAt", "yesterday"}},
         bj::object{{"$type", "app.bsky.feed.like"}, {"text", "x"}, {"createdAt", "2024-03-04T11:00:00Z"}},
         bj::string("a string"),

@@ -29,15 +29,18 @@ namespace quev_client::testing {
 
 inline const std::string me = "did:plc:me000000000000000000000000";
 inline const std::string mutual = "did:plc:mutual0000000000000000000";
-inline const std::string fan = "did:plc:fan00000000000000000000000";       // follows me; I do not follow back
-inline const std::string idol = "did:plc:idol0000000000000000000000";      // I follow; no follow back
+inline const std::string fan = "did:plc:fan00000000000000000000000";   // follows me; I do not follow back
+inline const std::string idol = "did:plc:idol0000000000000000000000";  // I follow; no follow back
 inline const std::string stranger = "did:plc:stranger00000000000000000";
 
 class ServiceTest : public ::testing::Test {
 protected:
     ServiceTest() {
-        for (const auto& [did, handle] : {std::pair{me, "me.test"}, {mutual, "mutual.test"}, {fan, "fan.test"},
-                                          {idol, "idol.test"}, {stranger, "stranger.test"}}) {
+        for (const auto& [did, handle] : {std::pair{me, "me.test"},
+                                          {mutual, "mutual.test"},
+                                          {fan, "fan.test"},
+                                          {idol, "idol.test"},
+                                          {stranger, "stranger.test"}}) {
             sessions.add_account({did, handle, "hunter2"});
             social.add_profile({did, handle});
         }

@@ -44,7 +44,12 @@ TEST(CursedLoop, FollowsCursorsLazilyAndStopsWhereItShould) {
     };
     const std::vector<Case> cases = {
         {"last page ends it", {Page{1, "a"}, Page{2, std::nullopt}}, 5, {1, 2}, 2, false},
-        {"empty page with a cursor goes on", {Page{1, "a"}, Page{2, "b"}, Page{3, std::nullopt}}, 5, {1, 2, 3}, 3, false},
+        {"empty page with a cursor goes on",
+         {Page{1, "a"}, Page{2, "b"}, Page{3, std::nullopt}},
+         5,
+         {1, 2, 3},
+         3,
+         false},
         {"repeated cursor ends it", {Page{1, "a"}, Page{2, "a"}, Page{3, std::nullopt}}, 5, {1, 2}, 2, false},
         {"first cursor again ends it", {Page{1, "a"}, Page{2, "start"}, Page{3, std::nullopt}}, 5, {1, 2}, 2, false},
         {"failure ends it", {Page{1, "a"}, std::unexpected(refused)}, 5, {1}, 2, true},
@@ -176,7 +181,8 @@ TEST(FeedItemMessages, PostParentAndRootInOrder) {
     const auto root = post_view("at://root", mutual_author);
     const auto post = post_view("at://reply", mutual_author);
 
-    const auto same = bluesky::to_feed_messages(me, "Mutuals", {post, feed::ReplyRef{root, root, std::nullopt}, std::nullopt, {}});
+    const auto same =
+        bluesky::to_feed_messages(me, "Mutuals", {post, feed::ReplyRef{root, root, std::nullopt}, std::nullopt, {}});
     ASSERT_EQ(same.size(), 3u);
     EXPECT_EQ(same[0].id, "at://reply");
     EXPECT_EQ(same[1], same[2]);
@@ -185,25 +191,33 @@ TEST(FeedItemMessages, PostParentAndRootInOrder) {
 
     const auto blocked = bluesky::to_feed_messages(
         me, "Following",
-        {post, feed::ReplyRef{root, feed::BlockedPost{"at://q", true, {idol, std::nullopt}}, std::nullopt}, std::nullopt, {}});
+        {post,
+         feed::ReplyRef{root, feed::BlockedPost{"at://q", true, {idol, std::nullopt}}, std::nullopt},
+         std::nullopt,
+         {}});
     ASSERT_EQ(blocked.size(), 2u);
     EXPECT_EQ(blocked[1].id, "at://root");
 
     const auto missing = bluesky::to_feed_messages(
-        me, "Following", {post, feed::ReplyRef{feed::NotFoundPost{"at://r", true}, feed::NotFoundPost{"at://q", true}, std::nullopt},
-                          std::nullopt, {}});
+        me, "Following",
+        {post,
+         feed::ReplyRef{feed::NotFoundPost{"at://r", true}, feed::NotFoundPost{"at://q", true}, std::nullopt},
+         std::nullopt,
+         {}});
     ASSERT_EQ(missing.size(), 1u);
 
     auto unreadable = post;
     unreadable.record = boost::json::object{{"$type", "app.bsky.feed.like"}};
-    const auto parent_only = bluesky::to_feed_messages(me, "Following", {unreadable, feed::ReplyRef{root, root, std::nullopt}, std::nullopt, {}});
+    const auto parent_only = bluesky::to_feed_messages(
+        me, "Following", {unreadable, feed::ReplyRef{root, root, std::nullopt}, std::nullopt, {}});
     EXPECT_EQ(parent_only.size(), 2u);
 }
 
 TEST(FeedItemMessages, ARepostSortsAtTheRepostTime) {
     const auto old = post_view("at://old", idol_author, "2020-01-01T00:00:00Z", "2020-01-01T00:00:01Z");
     const feed::ReasonRepost repost{mutual_author, std::nullopt, std::nullopt, at("2024-03-03T03:03:03Z")};
-    EXPECT_EQ(bluesky::to_feed_messages(me, "Following", {old, std::nullopt, repost, {}})[0].sort_at, at("2024-03-03T03:03:03Z"));
+    EXPECT_EQ(bluesky::to_feed_messages(me, "Following", {old, std::nullopt, repost, {}})[0].sort_at,
+              at("2024-03-03T03:03:03Z"));
     EXPECT_EQ(bluesky::to_feed_messages(me, "Following", {old, std::nullopt, feed::ReasonPin{}, {}})[0].sort_at,
               at("2020-01-01T00:00:00Z"));
 }
@@ -213,8 +227,8 @@ protected:
     StreamsTest() {
         social.add_post({"at://" + idol + "/app.bsky.feed.post/1", idol, "from idol", "2024-01-01T00:00:00Z",
                          "2024-01-01T00:00:00Z"});
-        social.add_post({"at://" + me + "/app.bsky.feed.post/1", me, "mine", "2024-01-01T00:00:00Z",
-                         "2024-01-01T00:00:00Z"});
+        social.add_post(
+            {"at://" + me + "/app.bsky.feed.post/1", me, "mine", "2024-01-01T00:00:00Z", "2024-01-01T00:00:00Z"});
     }
 };
 
@@ -231,7 +245,8 @@ TEST_F(StreamsTest, MutualsAsksExactlyItsPagesWhenEverythingIsFilteredOut) {
     sign_on();
     social.set_timeline(me, std::vector<fake_service::FeedItem>(120, {"at://" + idol + "/app.bsky.feed.post/1"}));
     social.set_endless(true);
-    const auto results = collect([&](MessageTx tx) { return client.fetch_feed_messages(tx, "Mutuals", std::nullopt, 10); });
+    const auto results =
+        collect([&](MessageTx tx) { return client.fetch_feed_messages(tx, "Mutuals", std::nullopt, 10); });
     EXPECT_EQ(count("app.bsky.feed.getTimeline"), 10u);
     EXPECT_TRUE(only<message::NewListMessage>(results).empty());
     EXPECT_EQ(only<message::NewListCursor>(results).size(), 10u);
@@ -245,7 +260,8 @@ TEST_F(StreamsTest, AnotherFeedMixesInTheUsersOwnPostsWithThreeCursors) {
     sign_on();
     const std::string generator = "at://did:plc:gen/app.bsky.feed.generator/cats";
     social.set_feed(generator, std::vector<fake_service::FeedItem>(150, {"at://" + idol + "/app.bsky.feed.post/1"}));
-    const auto results = collect([&](MessageTx tx) { return client.fetch_feed_messages(tx, generator, std::nullopt, 10); });
+    const auto results =
+        collect([&](MessageTx tx) { return client.fetch_feed_messages(tx, generator, std::nullopt, 10); });
     EXPECT_EQ(count("app.bsky.feed.getFeed"), 1u);
     const auto author_feeds = requests_to("app.bsky.feed.getAuthorFeed");
     ASSERT_EQ(author_feeds.size(), 2u);
@@ -255,7 +271,8 @@ TEST_F(StreamsTest, AnotherFeedMixesInTheUsersOwnPostsWithThreeCursors) {
     EXPECT_EQ(author_feeds[0].query.find("limit")->second, "40");
     EXPECT_EQ(author_feeds[0].query.find("actor")->second, me);
     EXPECT_EQ(only<message::NewListCursor>(results),
-              (std::vector<message::NewListCursor>{{generator, "100"}, {generator, std::nullopt}, {generator, std::nullopt}}));
+              (std::vector<message::NewListCursor>{
+                  {generator, "100"}, {generator, std::nullopt}, {generator, std::nullopt}}));
     EXPECT_EQ(only<message::NewListMessage>(results).size(), 102u);
     EXPECT_EQ(std::get<message::NewListCursor>(results[0]).cursor, std::optional<std::string>("100"));
 }
@@ -273,7 +290,8 @@ TEST_F(StreamsTest, AFailedFeedStillRunsBothAuthorFeeds) {
 TEST_F(StreamsTest, OnlyTheExactFollowingIdIsTheHomeTimeline) {
     sign_on();
     social.set_feed("following", {{"at://" + me + "/app.bsky.feed.post/1"}});
-    const auto results = collect([&](MessageTx tx) { return client.timeline_or_list(tx, "following", std::nullopt, false); });
+    const auto results =
+        collect([&](MessageTx tx) { return client.timeline_or_list(tx, "following", std::nullopt, false); });
     EXPECT_EQ(count("app.bsky.feed.getListFeed"), 1u);
     EXPECT_EQ(count("app.bsky.feed.getTimeline"), 0u);
     EXPECT_FALSE(requests_to("app.bsky.feed.getListFeed")[0].query.contains("limit"));

@@ -14,13 +14,9 @@ namespace {
 
 using testing::at;
 
-User alice() {
-    return {"did:plc:alice", "alice.test", "Alice \"A\""};
-}
+User alice() { return {"did:plc:alice", "alice.test", "Alice \"A\""}; }
 
-Chat chat() {
-    return {"c1", {alice(), {"did:plc:bob", "bob.test", std::nullopt}}, at("2024-05-06T07:08:09+02:00"), 3};
-}
+Chat chat() { return {"c1", {alice(), {"did:plc:bob", "bob.test", std::nullopt}}, at("2024-05-06T07:08:09+02:00"), 3}; }
 
 FeedMessage post() {
     return {"at://did:plc:alice/app.bsky.feed.post/1",
@@ -101,7 +97,8 @@ TEST(DebugForms, SignOnNeverShowsThePasswordNorItsLength) {
 
 TEST(DebugForms, EveryMessageShowsItsNameAndFields) {
     auto [sender, receiver] = unbounded_channel<Action>();
-    const std::string alice_form = R"(User { id: "did:plc:alice", handle: "alice.test", display_name: Some("Alice \"A\"") })";
+    const std::string alice_form =
+        R"(User { id: "did:plc:alice", handle: "alice.test", display_name: Some("Alice \"A\"") })";
     const std::string chat_form =
         R"(Chat { id: "c1", members: [)" + alice_form +
         R"(, User { id: "did:plc:bob", handle: "bob.test", display_name: None }], sort_at: 2024-05-06T07:08:09+02:00, unread_count: 3 })";
@@ -121,8 +118,9 @@ TEST(DebugForms, EveryMessageShowsItsNameAndFields) {
         {R"(NewChatCursor { chat_id: "c1", cursor: Some("k") })",
          fmt::format("{}", Message(message::NewChatCursor{"c1", "k"}))},
         {R"(NewChatMessage(ChatMessage { id: "m1", chat_id: "c1", reply_id: "", reply_root: "", sort_at: 2024-01-02T03:04:05.123456789Z, text: "hey", user_id: "did:plc:bob" }))",
-         fmt::format("{}", Message(message::NewChatMessage{
-                               {"m1", "c1", "", "", at("2024-01-02T03:04:05.123456789+00:00"), "hey", "did:plc:bob"}}))},
+         fmt::format("{}",
+                     Message(message::NewChatMessage{
+                         {"m1", "c1", "", "", at("2024-01-02T03:04:05.123456789+00:00"), "hey", "did:plc:bob"}}))},
         {R"(NewChatReplySuccess("c1"))", fmt::format("{}", Message(message::NewChatReplySuccess{"c1"}))},
         {R"(NewLabeler(Labeler { cid: "bafyL", uri: "at://lab", labels: [Label { uri: "at://x", cid: None }], label_values: [LabelValue { adult_only: true, blurs: Some(Media), id: "porn", description: "d", name: "n", severity: None }] }))",
          fmt::format("{}", Message(message::NewLabeler{{"bafyL",

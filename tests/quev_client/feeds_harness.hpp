@@ -72,8 +72,10 @@ protected:
         atproto::Config config{.endpoint = server_.url()};
         if (signed_on) {
             const auto tokens = sessions_.issue(alice_did);
-            config.session = atproto::Session{.access_jwt = tokens.access_jwt, .did = alice_did,
-                                              .handle = "alice.test", .refresh_jwt = tokens.refresh_jwt};
+            config.session = atproto::Session{.access_jwt = tokens.access_jwt,
+                                              .did = alice_did,
+                                              .handle = "alice.test",
+                                              .refresh_jwt = tokens.refresh_jwt};
         }
         return Client{.service = std::make_shared<atproto::Agent>(std::move(config)),
                       .watched_chats = std::make_shared<WatchSet>(),
@@ -83,7 +85,9 @@ protected:
                       .settings = std::make_shared<const Settings>(settings_)};
     }
 
-    Outcome run(bluesky::Action action, bool signed_on = true) { return run_with(client(signed_on), std::move(action)); }
+    Outcome run(bluesky::Action action, bool signed_on = true) {
+        return run_with(client(signed_on), std::move(action));
+    }
 
     Outcome run_with(Client with, bluesky::Action action) {
         auto [tx, rx] = unbounded_channel<BoxedMessage>();

@@ -21,7 +21,9 @@ using ::testing::SizeIs;
 
 const std::string carol_did = "did:plc:carol000000000000000000000";
 
-std::string generator(std::string_view rkey) { return fmt::format("at://{}/app.bsky.feed.generator/{}", carol_did, rkey); }
+std::string generator(std::string_view rkey) {
+    return fmt::format("at://{}/app.bsky.feed.generator/{}", carol_did, rkey);
+}
 
 bj::object saved(std::string_view id, std::string_view type, std::string_view value) {
     return bj::object{{"id", id}, {"type", type}, {"value", value}, {"pinned", true}};

@@ -80,11 +80,11 @@ TEST(LabelerFromView, MapsBlursSeverityAndAdultOnlyExactly) {
         definition.locales = {strings("en")};
         const auto out = to_labeler(view_with({definition}));
         EXPECT_EQ(out.label_values, (std::vector<LabelValue>{{.adult_only = c.expected_adult_only,
-                                                             .blurs = c.expected_blurs,
-                                                             .id = "porn",
-                                                             .description = "en description",
-                                                             .name = "en name",
-                                                             .severity = c.expected_severity}}));
+                                                              .blurs = c.expected_blurs,
+                                                              .id = "porn",
+                                                              .description = "en description",
+                                                              .name = "en name",
+                                                              .severity = c.expected_severity}}));
     }
 }
 
@@ -111,19 +111,25 @@ const char* const definitions_json = R"([
 ])";
 
 TEST_F(GetLabelers, ADetailedViewBecomesOneLabeler) {
-    moderation_.set_labeler(moderation_did,
-                            fake_service::Moderation::labeler_view(moderation_did, bj::parse(definitions_json).as_array()));
+    moderation_.set_labeler(
+        moderation_did, fake_service::Moderation::labeler_view(moderation_did, bj::parse(definitions_json).as_array()));
     const auto done = run(action::GetLabelers{});
     ASSERT_THAT(done.results, SizeIs(1));
     const auto* labeler = std::get_if<message::NewLabeler>(done.results[0].get());
     ASSERT_NE(labeler, nullptr);
     EXPECT_EQ(labeler->labeler.uri, "at://" + moderation_did + "/app.bsky.labeler.service/self");
-    EXPECT_EQ(labeler->labeler.label_values,
-              (std::vector<LabelValue>{
-                  {.adult_only = false, .blurs = Blurs::Content, .id = "spam", .description = "Unwanted", .name = "Spam",
-                   .severity = Severity::Inform},
-                  {.adult_only = true, .blurs = Blurs::Media, .id = "gore", .description = "", .name = "",
-                   .severity = Severity::Alert}}));
+    EXPECT_EQ(labeler->labeler.label_values, (std::vector<LabelValue>{{.adult_only = false,
+                                                                       .blurs = Blurs::Content,
+                                                                       .id = "spam",
+                                                                       .description = "Unwanted",
+                                                                       .name = "Spam",
+                                                                       .severity = Severity::Inform},
+                                                                      {.adult_only = true,
+                                                                       .blurs = Blurs::Media,
+                                                                       .id = "gore",
+                                                                       .description = "",
+                                                                       .name = "",
+                                                                       .severity = Severity::Alert}}));
 
     const auto request = only_request("app.bsky.labeler.getServices");
     EXPECT_EQ(request.header("atproto-proxy"), "");
@@ -132,9 +138,9 @@ TEST_F(GetLabelers, ADetailedViewBecomesOneLabeler) {
 }
 
 TEST_F(GetLabelers, APlainViewSendsNothing) {
-    moderation_.set_labeler(moderation_did,
-                            fake_service::Moderation::labeler_view(moderation_did, bj::parse(definitions_json).as_array()),
-                            false);
+    moderation_.set_labeler(
+        moderation_did, fake_service::Moderation::labeler_view(moderation_did, bj::parse(definitions_json).as_array()),
+        false);
     const auto done = run(action::GetLabelers{});
     EXPECT_THAT(done.results, IsEmpty());
     EXPECT_EQ(done.errors(), 0u);

@@ -105,8 +105,9 @@ TEST_F(Moderation, AMalformedModerationDidIsTheErrorOfTheActionsThatUseIt) {
     settings_ = *read;
     const auto report = run(action::CreateReport{.reason = ReportReason::Spam, .cid = post_cid, .uri = post_uri});
     EXPECT_THAT(report.results, IsEmpty());
-    EXPECT_THAT(report.logged(Level::Error, ""),
-                ElementsAre(R"(Failed to flag message: Invalid("QUEV_MODERATION_SERVICE_DID is not a DID: \"labeler\""))"));
+    EXPECT_THAT(
+        report.logged(Level::Error, ""),
+        ElementsAre(R"(Failed to flag message: Invalid("QUEV_MODERATION_SERVICE_DID is not a DID: \"labeler\""))"));
     const auto labelers = run(action::GetLabelers{});
     EXPECT_THAT(labelers.results, IsEmpty());
     EXPECT_THAT(labelers.logged(Level::Error, ""),

@@ -44,7 +44,8 @@ protected:
     std::vector<std::pair<std::string, bj::object>> stored(std::string_view collection) const {
         std::vector<std::pair<std::string, bj::object>> out;
         for (const auto& [uri, record] : records_.all()) {
-            if (uri.find(fmt::format("/{}/", collection)) != std::string::npos) out.emplace_back(uri, record.as_object());
+            if (uri.find(fmt::format("/{}/", collection)) != std::string::npos)
+                out.emplace_back(uri, record.as_object());
         }
         return out;
     }
@@ -64,7 +65,8 @@ TEST_F(Posts, AReplyTakesItsRootFromTheParentNeverFromTheRequest) {
     const std::string root_uri = fmt::format("at://{}/app.bsky.feed.post/root", bob_did);
     const bj::object root_ref{{"uri", root_uri}, {"cid", root_cid}, {"note", "kept"}};
     bj::object reply_record = post_record("a reply");
-    reply_record["reply"] = bj::object{{"root", root_ref}, {"parent", bj::object{{"uri", root_uri}, {"cid", root_cid}}}};
+    reply_record["reply"] =
+        bj::object{{"root", root_ref}, {"parent", bj::object{{"uri", root_uri}, {"cid", root_cid}}}};
 
     struct Case {
         std::string name;
@@ -80,8 +82,9 @@ TEST_F(Posts, AReplyTakesItsRootFromTheParentNeverFromTheRequest) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto before = stored("app.bsky.feed.post").size();
-        const auto done = run(action::Lists{"list-7", quev_client::bluesky::lists_action::ReplyToPost{
-                                                         "hello", c.parent, "at://did:plc:elsewhere/app.bsky.feed.post/x"}});
+        const auto done =
+            run(action::Lists{"list-7", quev_client::bluesky::lists_action::ReplyToPost{
+                                            "hello", c.parent, "at://did:plc:elsewhere/app.bsky.feed.post/x"}});
         const auto posts = stored("app.bsky.feed.post");
         ASSERT_EQ(posts.size(), before + 1);
         const auto& [uri, record] = posts.back();
@@ -155,7 +158,8 @@ TEST_F(Posts, APlainPostIsWrittenAsGivenAndOnlyAnswersSuccess) {
     const auto signed_off = run(action::JustPost{"feed-9", "x"}, false);
     EXPECT_THAT(signed_off.results, IsEmpty());
     ASSERT_EQ(signed_off.errors(), 1u);
-    EXPECT_THAT(signed_off.logged(Level::Error, "JustPost"), ElementsAre(AllOf(HasSubstr("feed-9"), HasSubstr("Authentication Required"))));
+    EXPECT_THAT(signed_off.logged(Level::Error, "JustPost"),
+                ElementsAre(AllOf(HasSubstr("feed-9"), HasSubstr("Authentication Required"))));
 }
 
 TEST_F(Posts, RecordTimesKeepSixFractionDigitsEvenAtMicrosecondZero) {
@@ -163,11 +167,15 @@ TEST_F(Posts, RecordTimesKeepSixFractionDigitsEvenAtMicrosecondZero) {
     const auto whole = at("2025-01-02T03:04:05Z");
     const auto nanos = at("2025-01-02T03:04:05.000000999Z");  // below a microsecond: cut
     for (const auto& t : {whole, nanos}) {
-        EXPECT_EQ(text(feed::PostRecord{.text = "x", .created_at = t}.to_json().at("createdAt")), "2025-01-02T03:04:05.000000Z");
-        EXPECT_EQ(text(feed::LikeRecord{.subject = {.uri = "at://a/b/c", .cid = parent_cid}, .created_at = t}.to_json().at("createdAt")),
+        EXPECT_EQ(text(feed::PostRecord{.text = "x", .created_at = t}.to_json().at("createdAt")),
                   "2025-01-02T03:04:05.000000Z");
-        EXPECT_EQ(text(atproto::lexicon::graph::BlockRecord{.subject = bob_did, .created_at = t}.to_json().at("createdAt")),
-                  "2025-01-02T03:04:05.000000Z");
+        EXPECT_EQ(
+            text(feed::LikeRecord{.subject = {.uri = "at://a/b/c", .cid = parent_cid}, .created_at = t}.to_json().at(
+                "createdAt")),
+            "2025-01-02T03:04:05.000000Z");
+        EXPECT_EQ(
+            text(atproto::lexicon::graph::BlockRecord{.subject = bob_did, .created_at = t}.to_json().at("createdAt")),
+            "2025-01-02T03:04:05.000000Z");
     }
 }
 
@@ -199,9 +207,9 @@ TEST_F(Posts, UnlikingDeletesTheLikeRecord) {
 }
 
 TEST_F(Posts, UnlikingWithABadLikeIdMakesNoRequest) {
-    for (const std::string like_id : {"", "https://bsky.app/profile/x/post/y", "at://did:plc:x/app.bsky.feed.like",
-                                      "at://did:plc:x", "at://did:plc:x/not an nsid/3like",
-                                      "at://did:plc:x/app.bsky.feed.like/bad key"}) {
+    for (const std::string like_id :
+         {"", "https://bsky.app/profile/x/post/y", "at://did:plc:x/app.bsky.feed.like", "at://did:plc:x",
+          "at://did:plc:x/not an nsid/3like", "at://did:plc:x/app.bsky.feed.like/bad key"}) {
         SCOPED_TRACE(like_id);
         const auto done = run(action::UnLikePost{.post_id = "at://p", .like_id = like_id});
         EXPECT_THAT(done.results, IsEmpty());

@@ -37,9 +37,9 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace bj = boost::json;
-using boost::asio::awaitable;
 using bluesky::Action;
 using bluesky::BoxedMessage;
+using boost::asio::awaitable;
 namespace action = bluesky::action;
 namespace message = bluesky::message;
 using testing::ScopedEnv;
@@ -49,7 +49,7 @@ const std::string bob = "did:plc:bob000000000000000000000";
 const std::string password = "correct horse battery";
 
 unsigned mode_of(const fs::path& path) {
-    struct stat st {};
+    struct stat st{};
     ::stat(path.c_str(), &st);
     return st.st_mode & 07777;
 }
@@ -63,8 +63,8 @@ protected:
         sessions_.add_account({bob, "bob.test", "bobs password"});
         social_.add_profile({alice, "alice.test"});
         social_.add_profile({bob, "bob.test"});
-        chat_.add_convo({.id = "c1", .members = {alice, bob},
-                         .messages = {{"m1", bob, "hello", "2024-05-01T10:00:00Z"}}});
+        chat_.add_convo(
+            {.id = "c1", .members = {alice, bob}, .messages = {{"m1", bob, "hello", "2024-05-01T10:00:00Z"}}});
     }
     // The stream's tasks still under way end first: their answers are posted
     // to the runtime, which must outlive them, and they send to the stream.
@@ -84,8 +84,8 @@ protected:
     // A session file holding a session the service issued to alice.
     void store_session() {
         const auto tokens = sessions_.issue(alice);
-        atproto::Session session{.access_jwt = tokens.access_jwt, .did = alice, .handle = "alice.test",
-                                 .refresh_jwt = tokens.refresh_jwt};
+        atproto::Session session{
+            .access_jwt = tokens.access_jwt, .did = alice, .handle = "alice.test", .refresh_jwt = tokens.refresh_jwt};
         fs::create_directories(file().parent_path());
         ASSERT_TRUE(atproto::FileStore(file()).save({.endpoint = server_.url(), .session = session}));
     }
@@ -297,13 +297,13 @@ protected:
         sessions_.add_account({alice, "alice.test", password});
         const bool repeat = GetParam();
         const auto cursor = [repeat, this] { return repeat ? std::string("same") : fmt::format("c{}", ++served_); };
-        server_.http().Get(fake_service::xrpc_path("app.bsky.graph.getFollows"),
-                           [=, this](const httplib::Request& req, httplib::Response& res) {
-                               if (!sessions_.authorize(req, res)) return;
-                               fake_service::reply_json(res, bj::object{{"subject", {{"did", alice}, {"handle", "alice.test"}}},
-                                                                        {"follows", bj::array{}},
-                                                                        {"cursor", cursor()}});
-                           });
+        server_.http().Get(fake_service::xrpc_path("app.bsky.graph.getFollows"), [=, this](const httplib::Request& req,
+                                                                                           httplib::Response& res) {
+            if (!sessions_.authorize(req, res)) return;
+            fake_service::reply_json(res, bj::object{{"subject", {{"did", alice}, {"handle", "alice.test"}}},
+                                                     {"follows", bj::array{}},
+                                                     {"cursor", cursor()}});
+        });
         server_.http().Get(fake_service::xrpc_path("app.bsky.graph.getLists"),
                            [=, this](const httplib::Request& req, httplib::Response& res) {
                                if (!sessions_.authorize(req, res)) return;
@@ -311,10 +311,12 @@ protected:
                            });
         const auto tokens = sessions_.issue(alice);
         client_ = Client{
-            .service = std::make_shared<atproto::Agent>(atproto::Config{
-                .endpoint = server_.url(),
-                .session = atproto::Session{.access_jwt = tokens.access_jwt, .did = alice, .handle = "alice.test",
-                                            .refresh_jwt = tokens.refresh_jwt}}),
+            .service = std::make_shared<atproto::Agent>(
+                atproto::Config{.endpoint = server_.url(),
+                                .session = atproto::Session{.access_jwt = tokens.access_jwt,
+                                                            .did = alice,
+                                                            .handle = "alice.test",
+                                                            .refresh_jwt = tokens.refresh_jwt}}),
             .watched_chats = std::make_shared<WatchSet>(),
             .watched_feeds = std::make_shared<WatchSet>(std::set<std::string>{"Mutuals"}),
             .watched_lists = std::make_shared<WatchSet>(std::set<std::string>{"Following"}),
@@ -332,8 +334,9 @@ protected:
 
 TEST_P(EndlessPages, RefreshBuddiesAndGetListsStop) {
     const bool repeat = GetParam();
-    for (const auto& [act, nsid] : {std::pair<Action, std::string>{action::RefreshBuddies{}, "app.bsky.graph.getFollows"},
-                                    {action::GetLists{}, "app.bsky.graph.getLists"}}) {
+    for (const auto& [act, nsid] :
+         {std::pair<Action, std::string>{action::RefreshBuddies{}, "app.bsky.graph.getFollows"},
+          {action::GetLists{}, "app.bsky.graph.getLists"}}) {
         SCOPED_TRACE(nsid);
         server_.clear_requests();
         auto [tx, rx] = unbounded_channel<BoxedMessage>();

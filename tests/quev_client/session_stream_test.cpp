@@ -30,10 +30,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::ScopedEnv;
-using boost::asio::awaitable;
 using bluesky::Action;
 using bluesky::BoxedMessage;
+using boost::asio::awaitable;
+using testing::ScopedEnv;
 namespace action = bluesky::action;
 namespace message = bluesky::message;
 
@@ -52,7 +52,7 @@ void write_file(const fs::path& path, const std::string& bytes) {
 }
 
 unsigned mode_of(const fs::path& path) {
-    struct stat st {};
+    struct stat st{};
     ::stat(path.c_str(), &st);
     return st.st_mode & 07777;
 }
@@ -84,7 +84,9 @@ protected:
     // A session file holding a session the service issued.
     std::string stored_session(const std::string& endpoint) {
         const auto tokens = sessions_.issue(alice_did);
-        atproto::Session session{.access_jwt = tokens.access_jwt, .did = alice_did, .handle = "alice.test",
+        atproto::Session session{.access_jwt = tokens.access_jwt,
+                                 .did = alice_did,
+                                 .handle = "alice.test",
                                  .refresh_jwt = tokens.refresh_jwt};
         return atproto::FileStore::serialize({.endpoint = endpoint, .session = session});
     }
@@ -195,11 +197,11 @@ TEST_F(ClientTest, ARejectedSessionOrADownServiceGivesReadyOnlyAndKeepsTheFile) 
         std::string content;
     };
     const std::vector<Case> cases = {
-        {"unknown tokens",
-         atproto::FileStore::serialize(
-             {.endpoint = server_.url(),
-              .session = atproto::Session{.access_jwt = "nope", .did = alice_did, .handle = "alice.test",
-                                          .refresh_jwt = "nope"}})},
+        {"unknown tokens", atproto::FileStore::serialize({.endpoint = server_.url(),
+                                                          .session = atproto::Session{.access_jwt = "nope",
+                                                                                      .did = alice_did,
+                                                                                      .handle = "alice.test",
+                                                                                      .refresh_jwt = "nope"}})},
         {"service down", stored_session(down_url)},
     };
     for (std::uint8_t id = 0; id < cases.size(); ++id) {
@@ -271,8 +273,8 @@ TEST_F(ClientTest, TheFileIsNamedByTheConfigurationId) {
 
 TEST_F(ClientTest, AnExistingFileKeepsItsContentAndPermissions) {
     write_file(file(), "{}");
-    fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                fs::perms::others_read);
+    fs::permissions(file(),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     ASSERT_TRUE(run(Client::new_filestore(0)));
     EXPECT_EQ(mode_of(file()), 0644u);
     EXPECT_EQ(read_file(file()), "{}");
@@ -334,8 +336,8 @@ TEST_F(ClientTest, TasksRunningAtLogOutKeepTheOldAgentAndLaterOnesGetTheNewOne) 
         if (!std::holds_alternative<action::GetLabelers>(action) && !std::holds_alternative<action::GetLists>(action)) {
             co_return;  // tick actions stay quiet
         }
-        message_tx.send(bluesky::boxed(message::JustPostSuccess{
-            fmt::format("{} {}", action, client.service->did().value_or("no session"))}));
+        message_tx.send(bluesky::boxed(
+            message::JustPostSuccess{fmt::format("{} {}", action, client.service->did().value_or("no session"))}));
     };
     auto stream = connect(0, runner);
     auto ready = next(stream);
@@ -362,11 +364,15 @@ TEST_F(ClientTest, TicksQueueTheWatchedIdsInByteOrder) {
         for (const auto& id : list_ids) lists->insert(id);
     }());
     EXPECT_TRUE(std::holds_alternative<message::Ready>(*next(stream)));
-    const std::vector<std::string> first_ticks = {
-        R"(FetchNewChatMessages("Zulu"))", R"(FetchNewChatMessages("alpha"))", R"(FetchNewChatMessages("zeta"))",
-        R"(FetchNewChatMessages("été"))",  "GetChats",                        R"(FetchNewListMessages("Following"))",
-        R"(FetchNewListMessages("at://a"))", R"(FetchNewListMessages("at://b"))",
-        R"(FetchNewFeedMessages("Mutuals"))"};
+    const std::vector<std::string> first_ticks = {R"(FetchNewChatMessages("Zulu"))",
+                                                  R"(FetchNewChatMessages("alpha"))",
+                                                  R"(FetchNewChatMessages("zeta"))",
+                                                  R"(FetchNewChatMessages("été"))",
+                                                  "GetChats",
+                                                  R"(FetchNewListMessages("Following"))",
+                                                  R"(FetchNewListMessages("at://a"))",
+                                                  R"(FetchNewListMessages("at://b"))",
+                                                  R"(FetchNewFeedMessages("Mutuals"))"};
     for (const auto& name : first_ticks) EXPECT_EQ(reported(next(stream)), name);
 
     // Three seconds on, only the short tick is due.
@@ -384,7 +390,7 @@ TEST_F(ClientTest, ALateStreamGetsOneTickOfEachKindNotABurst) {
     }());
     auto ready = next(stream);
     for (int i = 0; i < 4; ++i) next(stream);  // the first ticks: the chat, then the 30-second actions
-    clock_->advance(95s);  // 31 short and 3 long ticks missed
+    clock_->advance(95s);                      // 31 short and 3 long ticks missed
     std::vector<std::string> got;
     for (int i = 0; i < 4; ++i) got.push_back(reported(next(stream)));
     // A marker sent now comes next: no further tick was queued.
@@ -407,9 +413,12 @@ TEST_F(ClientTest, UpdateLogsEveryActionButSignOnAndUnwatchLeavesTheBuiltInIds) 
         lists->insert("at://l");
     }());
     logging::ScopedCapture capture;
-    const std::vector<Action> actions = {action::SignOn{"alice.test", "secret password"}, action::UnWatchChat{"c1"},
-                                         action::UnWatchChat{"never watched"}, action::UnWatchList{"Following"},
-                                         action::UnWatchList{"at://l"}, action::UnWatchFeed{"Mutuals"}};
+    const std::vector<Action> actions = {action::SignOn{"alice.test", "secret password"},
+                                         action::UnWatchChat{"c1"},
+                                         action::UnWatchChat{"never watched"},
+                                         action::UnWatchList{"Following"},
+                                         action::UnWatchList{"at://l"},
+                                         action::UnWatchFeed{"Mutuals"}};
     for (const auto& a : actions) testing::run(io_, Client::update(client, tx, a));
     std::vector<std::string> lines;
     for (const auto& r : capture.sink().records()) {

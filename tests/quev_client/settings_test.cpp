@@ -48,11 +48,16 @@ TEST(Settings, OverridesReplaceDefaultsAndBadValuesAreErrors) {
          Settings{"http://127.0.0.1:2583", "did:plc:chat", "did:plc:5quu3u7igo2kxyclofroe2qr",
                   "http://127.0.0.1:9/config", "https://web.example:8443/"}},
         {"URL without scheme", {{"QUEV_SERVICE_URL", "127.0.0.1:2583"}}, std::nullopt, "QUEV_SERVICE_URL"},
-        {"URL of another scheme", {{"QUEV_REGION_CONFIG_URL", "ftp://host/config"}}, std::nullopt, "QUEV_REGION_CONFIG_URL"},
+        {"URL of another scheme",
+         {{"QUEV_REGION_CONFIG_URL", "ftp://host/config"}},
+         std::nullopt,
+         "QUEV_REGION_CONFIG_URL"},
         {"URL without host", {{"QUEV_WEB_URL", "https:///path"}}, std::nullopt, "QUEV_WEB_URL"},
         {"URL with a space", {{"QUEV_WEB_URL", "https://a b"}}, std::nullopt, "QUEV_WEB_URL"},
         {"DID that is no DID", {{"QUEV_CHAT_SERVICE_DID", "api.bsky.chat"}}, std::nullopt, "QUEV_CHAT_SERVICE_DID"},
-        {"DID with a service id", {{"QUEV_MODERATION_SERVICE_DID", "did:plc:abc#atproto_labeler"}}, std::nullopt,
+        {"DID with a service id",
+         {{"QUEV_MODERATION_SERVICE_DID", "did:plc:abc#atproto_labeler"}},
+         std::nullopt,
          "QUEV_MODERATION_SERVICE_DID"},
     };
     for (const auto& c : cases) {

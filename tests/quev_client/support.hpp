@@ -25,7 +25,6 @@ inline Datetime at(const std::string& text) {
     return *parsed;
 }
 
-
 // A clock that moves only when the test says so.
 class ManualClock final : public Clock {
 public:

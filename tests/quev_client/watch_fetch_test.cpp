@@ -79,7 +79,8 @@ TEST_F(WatchFetch, EachActionAsksForItsNumberOfPages) {
 // replies: one page of each, whatever the action.
 TEST_F(WatchFetch, AnOrdinaryFeedTakesOnePageOfEachOfItsThreeQueries) {
     for (const std::string& id : {feed, std::string("mutuals"), std::string("Mutuals ")}) {
-        const std::vector<Action> actions{action::WatchFeed{id}, action::FetchFeed{id, "7"}, action::FetchNewFeedMessages{id}};
+        const std::vector<Action> actions{action::WatchFeed{id}, action::FetchFeed{id, "7"},
+                                          action::FetchNewFeedMessages{id}};
         for (const auto& act : actions) {
             SCOPED_TRACE(fmt::format("{}", act));
             server_.clear_requests();
@@ -107,8 +108,9 @@ TEST_F(WatchFetch, WatchingAddsTheIdOnceAndFetchingLeavesTheSetsAlone) {
     run_with(with, action::WatchList{"Following"});
     EXPECT_EQ(calls("app.bsky.feed.getListFeed"), 1u);
     EXPECT_EQ(calls("app.bsky.feed.getTimeline"), 1u);
-    for (const Action& act : std::vector<Action>{action::FetchList{"at://other/list", "7"}, action::FetchNewListMessages{"at://other/list2"},
-                                                  action::FetchFeed{"at://other/feed", "7"}, action::FetchNewFeedMessages{"at://other/feed2"}}) {
+    for (const Action& act : std::vector<Action>{
+             action::FetchList{"at://other/list", "7"}, action::FetchNewListMessages{"at://other/list2"},
+             action::FetchFeed{"at://other/feed", "7"}, action::FetchNewFeedMessages{"at://other/feed2"}}) {
         run_with(with, act);
     }
     EXPECT_EQ(contents(*with.watched_lists), (Ids{"Following", list}));
@@ -119,14 +121,16 @@ TEST_F(WatchFetch, AWatchWhoseFetchFailsStaysWatched) {
     auto with = client();
     const std::string unknown = "at://did:plc:carol000000000000000000000/app.bsky.feed.generator/gone";
     const auto done = run_with(with, action::WatchFeed{unknown});
-    EXPECT_THAT(done.logged(Level::Error, "cursed: error ", "quev_client::cursed"), SizeIs(1));  // getFeed: unknown feed
+    EXPECT_THAT(done.logged(Level::Error, "cursed: error ", "quev_client::cursed"),
+                SizeIs(1));  // getFeed: unknown feed
     EXPECT_EQ(contents(*with.watched_feeds), (Ids{"Mutuals", unknown}));
 }
 
 TEST_F(WatchFetch, SignedOffTheBuiltInsAreLoggedOutAndAskNothing) {
     auto with = client(false);
-    for (const Action& act : std::vector<Action>{action::FetchNewListMessages{"Following"}, action::FetchNewFeedMessages{"Mutuals"},
-                                                  action::WatchList{list}, action::FetchFeed{"Mutuals", "7"}}) {
+    for (const Action& act :
+         std::vector<Action>{action::FetchNewListMessages{"Following"}, action::FetchNewFeedMessages{"Mutuals"},
+                             action::WatchList{list}, action::FetchFeed{"Mutuals", "7"}}) {
         SCOPED_TRACE(fmt::format("{}", act));
         const auto done = run_with(with, act);
         EXPECT_THAT(done.results, IsEmpty());

@@ -15,11 +15,11 @@ namespace message = bluesky::message;
 class NetworkChat : public NetworkTest {
 protected:
     NetworkChat() {
-        chat_service.add_convo({.id = "convo-1",
-                                .members = {me.did(), friend_.did()},
-                                .messages = {{.id = "m1", .sender = friend_.did(), .text = "hi",
-                                              .sent_at = "2024-06-01T10:00:00.000Z"}},
-                                .unread_count = 1});
+        chat_service.add_convo(
+            {.id = "convo-1",
+             .members = {me.did(), friend_.did()},
+             .messages = {{.id = "m1", .sender = friend_.did(), .text = "hi", .sent_at = "2024-06-01T10:00:00.000Z"}},
+             .unread_count = 1});
     }
 
     // An app password allowed to use the chat, as the Sign On window asks for one.

@@ -29,11 +29,13 @@ TEST_F(NetworkFeeds, SavedFeedGeneratorsFollowTheMutualsEntry) {
     const bj::array saved{
         bj::object{{"id", "t"}, {"type", "timeline"}, {"value", "following"}, {"pinned", true}},
         bj::object{{"id", "f"}, {"type", "feed"}, {"value", cats.uri()}, {"pinned", true}},
-        bj::object{{"id", "l"}, {"type", "list"}, {"value", "at://" + me.did() + "/app.bsky.graph.list/x"}, {"pinned", false}},
+        bj::object{
+            {"id", "l"}, {"type", "list"}, {"value", "at://" + me.did() + "/app.bsky.graph.list/x"}, {"pinned", false}},
     };
     auto put = run(me.agent->procedure(
         "app.bsky.actor.putPreferences",
-        bj::object{{"preferences", bj::array{bj::object{{"$type", "app.bsky.actor.defs#savedFeedsPrefV2"}, {"items", saved}}}}}));
+        bj::object{{"preferences",
+                    bj::array{bj::object{{"$type", "app.bsky.actor.defs#savedFeedsPrefV2"}, {"items", saved}}}}}));
     ASSERT_TRUE(put) << error_of(put);
     devnet::catch_up();
     const Client client = signed_on(me);

@@ -29,9 +29,7 @@ fs::path make_temp_dir() {
 
 std::string now_text() { return Datetime::now().to_record_string(); }
 
-bj::object subject_of(const Written& record) {
-    return bj::object{{"uri", record.uri()}, {"cid", record.cid()}};
-}
+bj::object subject_of(const Written& record) { return bj::object{{"uri", record.uri()}, {"cid", record.cid()}}; }
 
 }  // namespace
 
@@ -110,7 +108,8 @@ Written NetworkTest::write(const Person& person, std::string collection, bj::val
     if (!created_at) throw std::runtime_error("a record without its creation time");
     auto created = run(person.agent->create_record(person.did(), collection, record));
     if (!created) throw std::runtime_error(fmt::format("createRecord {}: {}", collection, created.error()));
-    return Written{.ref = {.uri = created->uri, .cid = created->cid}, .record = std::move(record), .created_at = *created_at};
+    return Written{
+        .ref = {.uri = created->uri, .cid = created->cid}, .record = std::move(record), .created_at = *created_at};
 }
 
 Written NetworkTest::post(const Person& author, const std::string& text) {
@@ -132,8 +131,9 @@ Written NetworkTest::like(const Person& person, const Written& post) {
 }
 
 Written NetworkTest::repost(const Person& person, const Written& post) {
-    return write(person, "app.bsky.feed.repost",
-                 bj::object{{"$type", "app.bsky.feed.repost"}, {"subject", subject_of(post)}, {"createdAt", now_text()}});
+    return write(
+        person, "app.bsky.feed.repost",
+        bj::object{{"$type", "app.bsky.feed.repost"}, {"subject", subject_of(post)}, {"createdAt", now_text()}});
 }
 
 void NetworkTest::follow(const Person& follower, const Person& followed) {

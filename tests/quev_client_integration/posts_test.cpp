@@ -19,7 +19,8 @@ using net_test::run;
 // The post at `uri` as `viewer` sees it.
 atproto::lexicon::feed::PostView view_of(const Person& viewer, const std::string& uri) {
     auto posts = run(atproto::get_posts(*viewer.agent, {.uris = {uri}}));
-    if (!posts || posts->posts.size() != 1) throw std::runtime_error(fmt::format("getPosts {}: {}", uri, error_of(posts)));
+    if (!posts || posts->posts.size() != 1)
+        throw std::runtime_error(fmt::format("getPosts {}: {}", uri, error_of(posts)));
     return posts->posts[0];
 }
 
@@ -57,7 +58,7 @@ TEST_F(NetworkPosts, ARepliesUnderItsParentInTheParentsThread) {
 
     // The window's idea of the root is not what the record takes.
     const auto first = update(client, action::Lists{"at://a/list", bluesky::lists_action::ReplyToPost{
-                                                                         "first reply", top.uri(), "at://not/the/root"}});
+                                                                       "first reply", top.uri(), "at://not/the/root"}});
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first.back(), Message{message::JustPostSuccess{"at://a/list"}});
     // The new post comes back only when the AppView has it already; asked the
@@ -85,8 +86,9 @@ TEST_F(NetworkPosts, ARepliesUnderItsParentInTheParentsThread) {
     EXPECT_TRUE(has_record_time_form(first_view.record)) << first_view.record;
 
     // A reply to that reply stays in the top post's thread.
-    const auto second = update(client, action::Lists{"at://a/list", bluesky::lists_action::ReplyToPost{
-                                                                          "second reply", first_view.uri, first_view.uri}});
+    const auto second = update(
+        client, action::Lists{"at://a/list",
+                              bluesky::lists_action::ReplyToPost{"second reply", first_view.uri, first_view.uri}});
     ASSERT_FALSE(second.empty());
     EXPECT_EQ(second.back(), Message{message::JustPostSuccess{"at://a/list"}});
     devnet::catch_up();
@@ -142,8 +144,8 @@ TEST_F(NetworkPosts, APostThatIsGoneCannotBeLiked) {
     const auto errors = lines_at_least(logging::Level::Error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].message, fmt::format("LikePost get_posts {}: not found", gone.uri()));
-    auto likes = run(me.agent->query("com.atproto.repo.listRecords",
-                                     {{"repo", me.did()}, {"collection", "app.bsky.feed.like"}}));
+    auto likes = run(
+        me.agent->query("com.atproto.repo.listRecords", {{"repo", me.did()}, {"collection", "app.bsky.feed.like"}}));
     ASSERT_TRUE(likes) << error_of(likes);
     EXPECT_TRUE(likes->at("records").as_array().empty());
 }

@@ -16,7 +16,7 @@ namespace message = bluesky::message;
 using bluesky::Message;
 
 unsigned mode_of(const fs::path& path) {
-    struct stat st {};
+    struct stat st{};
     if (::stat(path.c_str(), &st) != 0) return 0;
     return st.st_mode & 07777;
 }

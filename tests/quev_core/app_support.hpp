@@ -29,7 +29,7 @@ namespace wm = quev_core::window::message;
 using Runtime = ui::headless::Runtime<App, Message>;
 
 inline ui::Daemon<App, Message> logged_daemon(std::function<std::pair<App, quev_core::Task>()> boot,
-                                             std::shared_ptr<std::vector<std::string>> log, float scale = 1) {
+                                              std::shared_ptr<std::vector<std::string>> log, float scale = 1) {
     auto d = quev_core::daemon(std::move(boot), scale);
     d.update = [log](App& app, Message m) {
         log->push_back(fmt::format("{}", m));
@@ -52,8 +52,9 @@ struct Harness {
     std::shared_ptr<std::vector<std::string>> log = std::make_shared<std::vector<std::string>>();
     Runtime rt;
 
-    explicit Harness(float scale = 1,
-                     std::function<std::unique_ptr<quev_core::Window>()> first = [] { return quev_core::new_sign_on_window(); })
+    explicit Harness(
+        float scale = 1,
+        std::function<std::unique_ptr<quev_core::Window>()> first = [] { return quev_core::new_sign_on_window(); })
         : rt((ui::testing::load_fonts(), logged_daemon(first_window(std::move(first)), log, scale))) {
         rt.run_until_idle();
     }

@@ -63,7 +63,9 @@ quev_client::bluesky::Chat chat(std::string id, std::vector<std::pair<std::strin
     return c;
 }
 
-Message open_chat(ChatKind kind, std::string title) { return am::OpenChat{"did:me", std::move(kind), std::move(title)}; }
+Message open_chat(ChatKind kind, std::string title) {
+    return am::OpenChat{"did:me", std::move(kind), std::move(title)};
+}
 
 TEST(AppRouting, MessageVariants) {
     run_rows({
@@ -83,7 +85,9 @@ TEST(AppRouting, MessageVariants) {
          }},
         {"an Action on a closed channel is logged and dropped",
          [](Harness& h) {
-             { auto rx = h.ready(); }
+             {
+                 auto rx = h.ready();
+             }
              logging::ScopedCapture log;
              h.deliver(action(act::RefreshBuddies{}));
              EXPECT_TRUE(log.sink().contains(logging::Level::Error, "quev_core::app", "channel closed"));
@@ -127,15 +131,16 @@ TEST(AppRouting, MessageVariants) {
              h.deliver(open_chat(ChatKind::chat("c1"), "bob again"));
              EXPECT_EQ(h.window_count(), 2u);
              EXPECT_EQ(h.app().chat_windows().at(ChatKind::chat("c1")), id);
-             EXPECT_EQ(h.rt.attention_requests(id),
-                       (std::vector<std::optional<ui::window::UserAttention>>{ui::window::UserAttention::Informational}));
+             EXPECT_EQ(
+                 h.rt.attention_requests(id),
+                 (std::vector<std::optional<ui::window::UserAttention>>{ui::window::UserAttention::Informational}));
          }},
         {"OpenConfirm opens a dialog above the others; its Confirm goes to it alone",
          [](Harness& h) {
              auto rx = h.ready();
              drain(rx);
-             h.deliver(am::OpenConfirm{"Log out?", "Log out", quev_core::Box<Message>(action(act::LogOut{})),
-                                       std::nullopt});
+             h.deliver(
+                 am::OpenConfirm{"Log out?", "Log out", quev_core::Box<Message>(action(act::LogOut{})), std::nullopt});
              const auto id = h.only("Log out");
              EXPECT_EQ(h.rt.record(id).settings.size, (ui::Size{250, 89}));
              EXPECT_EQ(h.rt.level(id), ui::window::Level::AlwaysOnTop);
@@ -199,7 +204,7 @@ TEST(AppRouting, ClientResults) {
              logging::ScopedCapture log;
              h.result(bm::SignOnFailure{"Invalid identifier or password"});
              EXPECT_TRUE(log.sink().contains(logging::Level::Warn, "quev_core::app",
-                                      "failure! \"Invalid identifier or password\""));
+                                             "failure! \"Invalid identifier or password\""));
              EXPECT_EQ(h.only("Sign On"), id);
              EXPECT_EQ(sign_on_window(h, id).screen_name(), "alice");
          }},
@@ -344,8 +349,9 @@ TEST(AppRouting, WindowMessages) {
         {"Opened and the announcements go to the window; unknown ids do nothing",
          [](Harness& h) {
              const auto id = h.only("Sign On");
-             for (auto m : std::vector<quev_core::window::Message>{wm::Focused{}, wm::Unfocused{}, wm::ScaleChanged{"2"},
-                                                                   wm::ScaleInputChanged{"2"}, wm::TitleChanged{"x"}}) {
+             for (auto m :
+                  std::vector<quev_core::window::Message>{wm::Focused{}, wm::Unfocused{}, wm::ScaleChanged{"2"},
+                                                          wm::ScaleInputChanged{"2"}, wm::TitleChanged{"x"}}) {
                  h.deliver(window_message(id, m));
                  h.deliver(window_message(ui::window::Id::unique(), m));
              }

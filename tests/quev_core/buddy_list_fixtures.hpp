@@ -45,7 +45,8 @@ inline bsky::User user(std::string did, std::string handle, std::optional<std::s
 
 inline AppMessage buddy_added(bsky::User u, bool mutual = false, Datetime sort_at = at("2024-01-01T00:00:00Z"),
                               std::string list = "Buddies") {
-    return quev_core::client(bsky::message::BuddyAdded{{{"did:plc:me", std::move(list)}, mutual, sort_at, std::move(u)}});
+    return quev_core::client(
+        bsky::message::BuddyAdded{{{"did:plc:me", std::move(list)}, mutual, sort_at, std::move(u)}});
 }
 
 inline AppMessage chat_updated(std::string id, std::vector<bsky::User> members, Datetime sort_at,

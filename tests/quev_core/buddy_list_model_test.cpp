@@ -128,8 +128,8 @@ TEST(BuddyListModel, SortKeys) {
         {"offline: last activity in UTC", buddy("Zed", true, at("2025-03-01T10:00:00+02:00")),
          "2025-03-01T08:00:00+00:00"},
         {"offline with a fraction", buddy("Zed", true, at("2025-02-01T08:00:00.5Z")), "2025-02-01T08:00:00.500+00:00"},
-        {"conversation: its own offset", bl_list::Row(Chat{"c", "t", {}, {}, at("2025-02-01T10:00:00+05:30"), 0, false}),
-         "2025-02-01T10:00:00+05:30"},
+        {"conversation: its own offset",
+         bl_list::Row(Chat{"c", "t", {}, {}, at("2025-02-01T10:00:00+05:30"), 0, false}), "2025-02-01T10:00:00+05:30"},
         {"feed in UTC", bl_list::Row(Feed{"f", "t", {}, {}, at("2025-02-01T10:00:00Z"), false}),
          "2025-02-01T10:00:00+00:00"},
     };
@@ -152,12 +152,9 @@ TEST(BuddyListModel, OnlineIsActivityWithinNineHundredWholeSeconds) {
         bool online;
     };
     const Case cases[] = {
-        {"never", std::nullopt, false},
-        {"just now", ago(0s), true},
-        {"899 s", ago(899s), true},
-        {"899.999 s truncates to 899", ago(899s + 999ms), true},
-        {"900 s", ago(900s), false},
-        {"a day", ago(24h), false},
+        {"never", std::nullopt, false},       {"just now", ago(0s), true},
+        {"899 s", ago(899s), true},           {"899.999 s truncates to 899", ago(899s + 999ms), true},
+        {"900 s", ago(900s), false},          {"a day", ago(24h), false},
         {"in the future", ago(-3600s), true},
     };
     for (const auto& c : cases) {
@@ -186,7 +183,8 @@ TEST(BuddyListModel, APostDatedInTheFutureKeepsItsAuthorOnlineUntil900SecondsAft
     run(list.update(post("did:plc:a", future)));
     const auto& row = buddy_row(list, "Buddies", "did:plc:a");
     const auto later = [&](long s) {
-        return Datetime(std::chrono::sys_time<std::chrono::nanoseconds>(future.utc_seconds() + std::chrono::seconds(s)));
+        return Datetime(
+            std::chrono::sys_time<std::chrono::nanoseconds>(future.utc_seconds() + std::chrono::seconds(s)));
     };
     EXPECT_TRUE(row.online(now));
     EXPECT_TRUE(row.online(later(899)));
@@ -200,8 +198,8 @@ TEST(BuddyListModel, AConversationKeepsItsFirstTimeWhileTitleAndUnreadFollow) {
     const Datetime first = at("2025-01-01T00:00:00Z");
     const Datetime second = at("2025-02-01T00:00:00Z");
     run(list.update(chat_updated("c1", {me, user("did:plc:a", "a.test", "Ann")}, first, 0)));
-    run(list.update(chat_updated("c1", {me, user("did:plc:a", "a.test", ""), user("did:plc:b", "b.test", "Bo")},
-                                 second, 3)));
+    run(list.update(
+        chat_updated("c1", {me, user("did:plc:a", "a.test", ""), user("did:plc:b", "b.test", "Bo")}, second, 3)));
 
     const auto& g = list.groups.at("Chats");
     const auto& row = std::get<bl_list::row::Chat>(g.children.at("c1"));
@@ -267,17 +265,27 @@ TEST(BuddyListModel, SelectionRules) {
     const Case cases[] = {
         {"a row", {bm::SelectChildRow{"Chats", "c1"}}, bm::SelectChildRow{"Chats", "c1"}, {"Chats/c1"}},
         {"a header", {bm::SelectListRow{"Buddies"}}, bm::SelectListRow{"Buddies"}, {"Buddies"}},
-        {"header then row", {bm::SelectListRow{"Buddies"}, bm::SelectChildRow{"Buddies", "did:plc:a"}},
-         bm::SelectChildRow{"Buddies", "did:plc:a"}, {"Buddies/did:plc:a"}},
-        {"a missing row still clears", {bm::SelectChildRow{"Chats", "c1"}, bm::SelectChildRow{"Chats", "gone"}},
-         std::nullopt, {}},
-        {"a missing group still clears", {bm::SelectChildRow{"Chats", "c1"}, bm::SelectListRow{"Nope"}}, std::nullopt,
+        {"header then row",
+         {bm::SelectListRow{"Buddies"}, bm::SelectChildRow{"Buddies", "did:plc:a"}},
+         bm::SelectChildRow{"Buddies", "did:plc:a"},
+         {"Buddies/did:plc:a"}},
+        {"a missing row still clears",
+         {bm::SelectChildRow{"Chats", "c1"}, bm::SelectChildRow{"Chats", "gone"}},
+         std::nullopt,
          {}},
-        {"toggling keeps the selection", {bm::SelectChildRow{"Chats", "c1"}, bm::ToggleList{"Chats"}},
-         bm::SelectChildRow{"Chats", "c1"}, {"Chats/c1"}},
+        {"a missing group still clears",
+         {bm::SelectChildRow{"Chats", "c1"}, bm::SelectListRow{"Nope"}},
+         std::nullopt,
+         {}},
+        {"toggling keeps the selection",
+         {bm::SelectChildRow{"Chats", "c1"}, bm::ToggleList{"Chats"}},
+         bm::SelectChildRow{"Chats", "c1"},
+         {"Chats/c1"}},
         {"SelectRow(0) clears", {bm::SelectChildRow{"Chats", "c1"}, bm::SelectRow{0}}, std::nullopt, {}},
         {"SelectRow(max) clears",
-         {bm::SelectListRow{"Chats"}, bm::SelectRow{std::numeric_limits<std::size_t>::max()}}, std::nullopt, {}},
+         {bm::SelectListRow{"Chats"}, bm::SelectRow{std::numeric_limits<std::size_t>::max()}},
+         std::nullopt,
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

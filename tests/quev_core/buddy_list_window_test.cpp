@@ -136,7 +136,8 @@ void fill(Fixture& f) {
     }
     for (const char* did : {"did:plc:zoe", "did:plc:amy", "did:plc:bob"}) f.deliver(post(did, seconds_ago(30)));
     for (int i = 0; i < 5; ++i) {
-        f.deliver(chat_updated(fmt::format("c{}", i), with_me({user(fmt::format("did:plc:p{}", i), fmt::format("pal{}.test", i))}),
+        f.deliver(chat_updated(fmt::format("c{}", i),
+                               with_me({user(fmt::format("did:plc:p{}", i), fmt::format("pal{}.test", i))}),
                                seconds_ago(1000 * (i + 1)), i == 2 ? 1 : 0));
     }
     f.deliver(new_feed("Mutuals", "Mutuals", seconds_ago(10)));
@@ -165,11 +166,22 @@ TEST(BuddyListWindow, GroupsInOrderWithTheirCountsAndRowsSorted) {
     f.boot();
     fill(f);
     const std::vector<std::string> expected = {
-        "Buddy List", "Online", "Lists (1/1)",
-        "Feeds (1/1)", "Mutuals",
-        "Chats (5/5)", "pal0.test", "pal1.test", "pal2.test", "pal3.test", "pal4.test",
+        "Buddy List",
+        "Online",
+        "Lists (1/1)",
+        "Feeds (1/1)",
+        "Mutuals",
+        "Chats (5/5)",
+        "pal0.test",
+        "pal1.test",
+        "pal2.test",
+        "pal3.test",
+        "pal4.test",
         // Mutuals first, each part alphabetical, lower case or not.
-        "Buddies (3/40)", "amy", "Zoe", "Bob",
+        "Buddies (3/40)",
+        "amy",
+        "Zoe",
+        "Bob",
         "Offline (37/40)",  // collapsed
         exit_glyph,
     };
@@ -186,7 +198,8 @@ TEST(BuddyListWindow, GroupsInOrderWithTheirCountsAndRowsSorted) {
     // Time passes: two buddies go offline, and offline rows show newest first.
     f.deliver(post("did:plc:zoe", seconds_ago(0)));
     f.deliver(post("did:plc:amy", seconds_ago(20)));
-    f.clock.time = Datetime(std::chrono::sys_time<std::chrono::nanoseconds>(now.utc_seconds() + std::chrono::seconds(880)));
+    f.clock.time =
+        Datetime(std::chrono::sys_time<std::chrono::nanoseconds>(now.utc_seconds() + std::chrono::seconds(880)));
     f.deliver(bl(bm::ToggleList{"Offline"}));
     lines = f.lines();
     const auto buddies = std::find(lines.begin(), lines.end(), "Buddies (1/40)");
@@ -339,13 +352,18 @@ TEST(BuddyListWindow, DoubleClicksSelectThenOpen) {
         std::vector<AppMessage> published;
     };
     const Case cases[] = {
-        {"amy", {bl(bm::SelectChildRow{"Buddies", "did:plc:amy"}),
-                 quev_core::action(bsky::action::NewChat{{"did:plc:amy"}})}},
-        {"pal2.test", {bl(bm::SelectChildRow{"Chats", "c2"}), am::OpenChat{"did:plc:me", ChatKind::chat("c2"), "pal2.test"}}},
-        {"Mutuals", {bl(bm::SelectChildRow{"Feeds", "Mutuals"}), am::OpenChat{"did:plc:me", ChatKind::feed("Mutuals"), "Mutuals"}}},
-        {"Friends", {bl(bm::SelectChildRow{"Lists", "at://did:plc:me/app.bsky.graph.list/1"}),
-                     am::OpenChat{"did:plc:me", ChatKind::list("at://did:plc:me/app.bsky.graph.list/1"), "Friends"}}},
-        {"Buddies (3/40)", {bl(bm::SelectListRow{"Buddies"}), am::OpenChat{"did:plc:me", ChatKind::list("Buddies"), "Buddies"}}},
+        {"amy",
+         {bl(bm::SelectChildRow{"Buddies", "did:plc:amy"}), quev_core::action(bsky::action::NewChat{{"did:plc:amy"}})}},
+        {"pal2.test",
+         {bl(bm::SelectChildRow{"Chats", "c2"}), am::OpenChat{"did:plc:me", ChatKind::chat("c2"), "pal2.test"}}},
+        {"Mutuals",
+         {bl(bm::SelectChildRow{"Feeds", "Mutuals"}),
+          am::OpenChat{"did:plc:me", ChatKind::feed("Mutuals"), "Mutuals"}}},
+        {"Friends",
+         {bl(bm::SelectChildRow{"Lists", "at://did:plc:me/app.bsky.graph.list/1"}),
+          am::OpenChat{"did:plc:me", ChatKind::list("at://did:plc:me/app.bsky.graph.list/1"), "Friends"}}},
+        {"Buddies (3/40)",
+         {bl(bm::SelectListRow{"Buddies"}), am::OpenChat{"did:plc:me", ChatKind::list("Buddies"), "Buddies"}}},
         {"Chats (5/5)", {bl(bm::SelectListRow{"Chats"}), bl(bm::ToggleList{"Chats"})}},
     };
     f.deliver(bl(bm::ToggleList{"Lists"}));
@@ -442,9 +460,8 @@ TEST(BuddyListWindow, ReleasingTheLogOutButtonAnywhereAsksToLogOut) {
     f.rt.move_cursor(f.id(), {40, 200});
     f.rt.release(f.id());
     ASSERT_TRUE(f.rt.run_until_idle());
-    const AppMessage confirm = am::OpenConfirm{"Log out?", "Log out?",
-                                               quev_core::Box<AppMessage>(quev_core::action(bsky::action::LogOut{})),
-                                               std::nullopt};
+    const AppMessage confirm = am::OpenConfirm{
+        "Log out?", "Log out?", quev_core::Box<AppMessage>(quev_core::action(bsky::action::LogOut{})), std::nullopt};
     EXPECT_EQ(f.take(), std::vector<AppMessage>{confirm});
 }
 
@@ -470,8 +487,8 @@ TEST(BuddyListWindow, DrawsCrispAtScaleTwo) {
     deliver(post("did:plc:b", seconds_ago(5)));
     deliver(chat_updated("c1", {user("did:plc:me", "me.test"), user("did:plc:n", "nightowl.test", "Night Owl")},
                          seconds_ago(60), 2));
-    deliver(chat_updated("c2", {user("did:plc:me", "me.test"), user("did:plc:b", "bob.test", "bob")},
-                         seconds_ago(600)));
+    deliver(
+        chat_updated("c2", {user("did:plc:me", "me.test"), user("did:plc:b", "bob.test", "bob")}, seconds_ago(600)));
     deliver(new_feed("Mutuals", "Mutuals", seconds_ago(1)));
     deliver(bl(bm::ToggleList{"Offline"}));
     deliver(bl(bm::SelectChildRow{"Chats", "c2"}));

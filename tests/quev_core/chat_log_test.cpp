@@ -49,24 +49,19 @@ TEST(ChatLog, ThreadsRepliesUnderThePostsTheyAnswer) {
     const std::string f(friend_did), m(me), s(stranger);
     struct Case {
         std::string name;
-        std::vector<PostSeed> posts;  // in arrival order
+        std::vector<PostSeed> posts;                    // in arrival order
         std::vector<std::vector<std::string>> entries;  // newest first
     };
     const std::vector<Case> cases = {
         {"reply with its parent",
-         {{"at://p", f, "P", "2024-05-01T10:00:00Z"},
-          {"at://r", f, "R", "2024-05-01T11:00:00Z", "at://p", "at://p"}},
+         {{"at://p", f, "P", "2024-05-01T10:00:00Z"}, {"at://r", f, "R", "2024-05-01T11:00:00Z", "at://p", "at://p"}},
          {{"R", "P"}, {}}},
-        {"reply whose parent is missing",
-         {{"at://r", f, "R", "2024-05-01T11:00:00Z", "at://gone", "at://gone"}},
-         {{}}},
+        {"reply whose parent is missing", {{"at://r", f, "R", "2024-05-01T11:00:00Z", "at://gone", "at://gone"}}, {{}}},
         {"parent by an account neither followed nor the user",
-         {{"at://p", s, "P", "2024-05-01T10:00:00Z"},
-          {"at://r", f, "R", "2024-05-01T11:00:00Z", "at://p", "at://p"}},
+         {{"at://p", s, "P", "2024-05-01T10:00:00Z"}, {"at://r", f, "R", "2024-05-01T11:00:00Z", "at://p", "at://p"}},
          {{}, {"P"}}},
         {"the user answering the user's own post",
-         {{"at://p", m, "P", "2024-05-01T10:00:00Z"},
-          {"at://r", m, "R", "2024-05-01T11:00:00Z", "at://p", "at://p"}},
+         {{"at://p", m, "P", "2024-05-01T10:00:00Z"}, {"at://r", m, "R", "2024-05-01T11:00:00Z", "at://p", "at://p"}},
          {{"R", "P"}, {}}},
         {"reply to a reply",
          {{"at://t", f, "T", "2024-05-01T09:00:00Z"},
@@ -83,8 +78,7 @@ TEST(ChatLog, ThreadsRepliesUnderThePostsTheyAnswer) {
          {{"at://b", f, "B", "2024-05-01T10:00:00Z"}, {"at://a", f, "A", "2024-05-01T10:00:00.000+00:00"}},
          {{"B"}, {"A"}}},
         {"a reply arriving before the post it answers",
-         {{"at://r", f, "R", "2024-05-01T11:00:00Z", "at://p", "at://p"},
-          {"at://p", f, "P", "2024-05-01T10:00:00Z"}},
+         {{"at://r", f, "R", "2024-05-01T11:00:00Z", "at://p", "at://p"}, {"at://p", f, "P", "2024-05-01T10:00:00Z"}},
          {{"R", "P"}, {}}},
     };
     for (const auto& c : cases) {

@@ -60,7 +60,8 @@ inline bluesky::FeedMessage post(std::string list, const PostSeed& seed) {
     m.text = seed.text;
     m.user = user(seed.author, seed.author + ".test");
     m.stats = {.likes = 3, .quotes = 1, .replies = 2, .reposts = 4};
-    if (seed.parent || seed.root) m.reply_to = bluesky::FeedMessageReply{seed.root.value_or(""), seed.parent.value_or("")};
+    if (seed.parent || seed.root)
+        m.reply_to = bluesky::FeedMessageReply{seed.root.value_or(""), seed.parent.value_or("")};
     return m;
 }
 
@@ -107,7 +108,6 @@ private:
     }
 
 public:
-
     void spawn(boost::asio::awaitable<void>) override { ADD_FAILURE() << "a window task went to the thread pool"; }
     void post(std::move_only_function<void()> f) override { f(); }
     void open_window(ui::window::Id, ui::window::Settings, std::function<void()>) override {}
@@ -119,7 +119,8 @@ public:
         ran_.attention.push_back(id);
     }
     void exit() override {}
-    void operate(std::optional<ui::window::Id>, std::function<std::unique_ptr<ui::operation::Operation>()> make) override {
+    void operate(std::optional<ui::window::Id>,
+                 std::function<std::unique_ptr<ui::operation::Operation>()> make) override {
         if (operate_) return operate_(*make());
         for (const auto& name : scroll_ids_) {
             Scroll scroll(name, ran_);

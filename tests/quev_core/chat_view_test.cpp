@@ -1,5 +1,5 @@
-#include "chat_support.hpp"
 #include "../scoped_env.hpp"
+#include "chat_support.hpp"
 
 #include <quev_core/theme.hpp>
 #include <quev_core/windows/chat.hpp>
@@ -95,9 +95,9 @@ TEST(ChatView, FeedActionBarActsOnlyOnASelectedPost) {
     EXPECT_EQ(s.click(s.action_bar(0)), std::vector{action_message(act::LikePost{"at://p"})});
     EXPECT_EQ(s.click(s.action_bar(1)).front(), (AppMessage(app::Chat{s.kind, message::ReplyingTo{RowId{1}}})));
     EXPECT_EQ(s.click(s.action_bar(3)),
-              (std::vector<AppMessage>{app::OpenConfirm{
-                  "Block did:plc:alice.test? This can only be undone on Bluesky's website.",
-                  "Block did:plc:alice.test?", action(act::BlockUser{alice}), std::nullopt}}));
+              (std::vector<AppMessage>{
+                  app::OpenConfirm{"Block did:plc:alice.test? This can only be undone on Bluesky's website.",
+                                   "Block did:plc:alice.test?", action(act::BlockUser{alice}), std::nullopt}}));
     EXPECT_EQ(s.click(s.action_bar(4)),
               (std::vector<AppMessage>{app::OpenConfirm{
                   "Flag post by did:plc:alice.test? This can only be undone on Bluesky's website.",
@@ -133,10 +133,9 @@ TEST(ChatView, ConversationBlocksTheOtherPartyByTheWindowTitle) {
     s.send(client(result::NewChatMessage{direct("m1", "c", alice, "hello there", "2024-05-01T10:00:00Z")}));
     s.select(RowId{1});
     EXPECT_TRUE(s.shows("Likes: 0  Replies: 0  Reposts: 0  Quotes: 0") == false);
-    EXPECT_EQ(s.click(s.action_bar(0)),
-              (std::vector<AppMessage>{app::OpenConfirm{
-                  "Block Alice's Chat? This can only be undone on Bluesky's website.", "Block Alice's Chat?",
-                  action(act::BlockUser{alice}), std::nullopt}}));
+    EXPECT_EQ(s.click(s.action_bar(0)), (std::vector<AppMessage>{app::OpenConfirm{
+                                            "Block Alice's Chat? This can only be undone on Bluesky's website.",
+                                            "Block Alice's Chat?", action(act::BlockUser{alice}), std::nullopt}}));
 }
 
 TEST(ChatView, LoadMoreFetchesTheOlderPageUntilThereIsNone) {
@@ -187,7 +186,8 @@ TEST(ChatView, EnterSendsTheWholeTextAndTheReplyTarget) {
     s.send(app::Chat{s.kind, message::Editor{ui::text_editor::action::Edit{ui::text_editor::edit::Enter{}}}});
     s.send(app::Chat{s.kind, message::Editor{ui::text_editor::action::Edit{ui::text_editor::edit::Insert{'x'}}}});
     s.focus_editor();
-    EXPECT_EQ(s.key(Named::Enter), (std::vector<AppMessage>{app::Chat{s.kind, message::SendMessage{"two\nx", RowId{1}}}}));
+    EXPECT_EQ(s.key(Named::Enter),
+              (std::vector<AppMessage>{app::Chat{s.kind, message::SendMessage{"two\nx", RowId{1}}}}));
 }
 
 TEST(ChatView, StatusRowShowsTheSelectedPostInTheLocalZone) {
@@ -232,8 +232,10 @@ TEST(ChatView, RepliesStandUnderThePostsTheyAnswer) {
 
     // A press on a row selects it; a press beside it deselects.
     using ::testing::Contains;
-    EXPECT_THAT(s.harness.click(middle->center()), Contains(AppMessage(app::Chat{s.kind, message::SelectRow{RowId{2}}})));
-    EXPECT_THAT(s.harness.click({250, newest->center().y}), Contains(AppMessage(app::Chat{s.kind, message::DeselectRow{}})));
+    EXPECT_THAT(s.harness.click(middle->center()),
+                Contains(AppMessage(app::Chat{s.kind, message::SelectRow{RowId{2}}})));
+    EXPECT_THAT(s.harness.click({250, newest->center().y}),
+                Contains(AppMessage(app::Chat{s.kind, message::DeselectRow{}})));
 }
 
 std::size_t node_count(const ui::Node& node) {

@@ -102,23 +102,23 @@ TEST(ChatWindow, FeedSendsPostsAndRepliesToTheThreadRoot) {
     const RowId top = *f.window.log().find("at://t");
     const RowId reply = *f.window.log().find("at://p");
 
-    const auto replied = [&](std::optional<RowId> to) {
-        return f.chat(message::SendMessage{"text", to}).actions();
-    };
+    const auto replied = [&](std::optional<RowId> to) { return f.chat(message::SendMessage{"text", to}).actions(); };
     EXPECT_EQ(replied(std::nullopt), (std::vector<bluesky::Action>{act::JustPost{"F", "text"}}));
-    EXPECT_EQ(replied(top), (std::vector<bluesky::Action>{act::Lists{
-                                "F", bluesky::lists_action::ReplyToPost{"text", "at://t", "at://t"}}}));
-    EXPECT_EQ(replied(reply), (std::vector<bluesky::Action>{act::Lists{
-                                  "F", bluesky::lists_action::ReplyToPost{"text", "at://p", "at://t"}}}));
+    EXPECT_EQ(replied(top), (std::vector<bluesky::Action>{
+                                act::Lists{"F", bluesky::lists_action::ReplyToPost{"text", "at://t", "at://t"}}}));
+    EXPECT_EQ(replied(reply), (std::vector<bluesky::Action>{
+                                  act::Lists{"F", bluesky::lists_action::ReplyToPost{"text", "at://p", "at://t"}}}));
     f.send(client(result::UserBlocked{alice}));
     EXPECT_EQ(replied(reply), (std::vector<bluesky::Action>{act::JustPost{"F", "text"}})) << "the row is gone";
     EXPECT_EQ(f.chat(message::SendMessage{"", std::nullopt}).actions(),
-              (std::vector<bluesky::Action>{act::JustPost{"F", ""}})) << "an empty text is sent too";
+              (std::vector<bluesky::Action>{act::JustPost{"F", ""}}))
+        << "an empty text is sent too";
 }
 
 TEST(ChatWindow, SuccessClearsTheEditorAndTheReplyAndFetchesNewPosts) {
-    for (const auto& [kind, fetch] : std::vector<std::pair<ChatKind, bluesky::Action>>{
-             {ChatKind::feed("F"), act::FetchNewFeedMessages{"F"}}, {ChatKind::list("F"), act::FetchNewListMessages{"F"}}}) {
+    for (const auto& [kind, fetch] :
+         std::vector<std::pair<ChatKind, bluesky::Action>>{{ChatKind::feed("F"), act::FetchNewFeedMessages{"F"}},
+                                                           {ChatKind::list("F"), act::FetchNewListMessages{"F"}}}) {
         Fixture f(kind);
         f.add({"at://p", alice, "P", "2024-05-01T10:00:00Z"});
         f.chat(message::SelectRow{RowId{1}});

@@ -89,7 +89,10 @@ struct Conversation : ::testing::Test {
             App app;
             quev_core::Task open = app.open_window_adv(quev_core::new_sign_on_window(), 210, 335).second;
             quev_core::Task client = quev_core::Task::run(
-                [clock] { return quev_client::Client::connect_old(0, quev_client::StreamOptions{.clock = clock, .run_action = {}}); },
+                [clock] {
+                    return quev_client::Client::connect_old(
+                        0, quev_client::StreamOptions{.clock = clock, .run_action = {}});
+                },
                 [](quev_client::bluesky::Message m) { return quev_core::client(std::move(m)); });
             return std::pair<App, quev_core::Task>(std::move(app), std::move(open).then(std::move(client)));
         };
@@ -156,9 +159,8 @@ TEST_F(Conversation, OpenedFromTheBuddyListSendsReceivesThroughThePollAndMarksRe
     const auto reads = count("chat.bsky.convo.updateRead");
     rt.type_text(window, "right here");
     rt.key_press(window, ui::keyboard::Named::Enter);
-    ASSERT_TRUE(rt.run_until([&] {
-        return count("chat.bsky.convo.updateRead") == reads + 1 && rt.find_text(window, "right here");
-    }));
+    ASSERT_TRUE(rt.run_until(
+        [&] { return count("chat.bsky.convo.updateRead") == reads + 1 && rt.find_text(window, "right here"); }));
     ASSERT_EQ(chat.convo("c1")->messages.back().text, "right here");
     EXPECT_EQ(chat.convo("c1")->unread_for(me), 0);
     EXPECT_EQ(chat.convo("c1")->unread_for(pal), 1);
@@ -177,7 +179,8 @@ TEST_F(Conversation, OpenedFromTheBuddyListSendsReceivesThroughThePollAndMarksRe
     // The conversation update of the 30-second tick shows the unread reply; the
     // focused window marks it read, and the Buddy List follows.
     poll_clock->advance(std::chrono::seconds(27));
-    ASSERT_TRUE(rt.run_until([&] { return count("chat.bsky.convo.updateRead") == reads + 2 && chat_row()->unread == 0; }));
+    ASSERT_TRUE(
+        rt.run_until([&] { return count("chat.bsky.convo.updateRead") == reads + 2 && chat_row()->unread == 0; }));
     EXPECT_EQ(chat.convo("c1")->unread_for(me), 0);
     EXPECT_EQ(chat.convo("c1")->unread_for(pal), 1) << "only the reader's count is cleared";
 

@@ -14,8 +14,8 @@ Message ask(std::string title, quev_client::bluesky::Action on_confirm,
             std::optional<quev_client::bluesky::Action> on_cancel = std::nullopt) {
     std::optional<quev_core::Box<Message>> cancel;
     if (on_cancel) cancel = quev_core::Box<Message>(quev_core::action(std::move(*on_cancel)));
-    return am::OpenConfirm{"Are you sure?", std::move(title), quev_core::Box<Message>(quev_core::action(std::move(on_confirm))),
-                           std::move(cancel)};
+    return am::OpenConfirm{"Are you sure?", std::move(title),
+                           quev_core::Box<Message>(quev_core::action(std::move(on_confirm))), std::move(cancel)};
 }
 
 // The close box sits at the right end of the title bar.

@@ -55,20 +55,11 @@ TEST(Glob, Patterns) {
         bool matches;
     };
     const Case cases[] = {
-        {"**/*.ttf", "a.ttf", true},
-        {"**/*.ttf", "wine/a.ttf", true},
-        {"**/*.ttf", "x/y/z/a.ttf", true},
-        {"**/*.ttf", "wine/COPYRIGHT", false},
-        {"**/*.ttf", "wine/a.ttf.txt", false},
-        {"**/*.ttf", "wine/attf", false},
-        {"*.ttf", "wine/a.ttf", false},
-        {"wine/*", "wine/a.ttf", true},
-        {"wine/*", "wine/x/a.ttf", false},
-        {"w?ne/**", "wine/x/a.ttf", true},
-        {"**", "anything/at/all", true},
-        {"a/**/b", "a/b", true},
-        {"a/**/b", "a/x/y/b", true},
-        {"a/**/b", "a/x/y/c", false},
+        {"**/*.ttf", "a.ttf", true},           {"**/*.ttf", "wine/a.ttf", true},      {"**/*.ttf", "x/y/z/a.ttf", true},
+        {"**/*.ttf", "wine/COPYRIGHT", false}, {"**/*.ttf", "wine/a.ttf.txt", false}, {"**/*.ttf", "wine/attf", false},
+        {"*.ttf", "wine/a.ttf", false},        {"wine/*", "wine/a.ttf", true},        {"wine/*", "wine/x/a.ttf", false},
+        {"w?ne/**", "wine/x/a.ttf", true},     {"**", "anything/at/all", true},       {"a/**/b", "a/b", true},
+        {"a/**/b", "a/x/y/b", true},           {"a/**/b", "a/x/y/c", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(embedded::glob_match(c.pattern, c.path), c.matches) << c.pattern << " " << c.path;
@@ -161,7 +152,7 @@ TEST(EmbeddedIcon, DecodesTo96By96Rgba) {
     EXPECT_EQ(image.height(), 96);
     EXPECT_TRUE(image.hasAlphaChannel());
     EXPECT_EQ(image.format(), QImage::Format_ARGB32);  // 8-bit RGBA source
-    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);         // transparent corner
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);           // transparent corner
     EXPECT_EQ(qAlpha(image.pixel(48, 48)), 255);
 }
 

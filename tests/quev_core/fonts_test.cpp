@@ -51,7 +51,8 @@ std::vector<char> table(const std::vector<char>& font, const char tag[4]) {
         const std::size_t entry = 12 + t * 16;
         if (std::memcmp(font.data() + entry, tag, 4) != 0) continue;
         const std::size_t at = be(font, entry + 8, 4), length = be(font, entry + 12, 4);
-        return {font.begin() + static_cast<std::ptrdiff_t>(at), font.begin() + static_cast<std::ptrdiff_t>(at + length)};
+        return {font.begin() + static_cast<std::ptrdiff_t>(at),
+                font.begin() + static_cast<std::ptrdiff_t>(at + length)};
     }
     return {};
 }
@@ -106,8 +107,8 @@ TEST(Fonts, RequestedNamesLandOnTheEmbeddedTahomaEvenWithAnInstalledTahoma) {
     std::ofstream(dir / "installed" / "tahoma.ttf", std::ios::binary).write(impostor.data(), std::ssize(impostor));
     std::ofstream(dir / "fonts.conf") << "<?xml version=\"1.0\"?><fontconfig>"
                                          "<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include><dir>"
-                                      << (dir / "installed").string() << "</dir><cachedir>"
-                                      << (dir / "cache").string() << "</cachedir></fontconfig>";
+                                      << (dir / "installed").string() << "</dir><cachedir>" << (dir / "cache").string()
+                                      << "</cachedir></fontconfig>";
     desktop_test::ScopedEnv config("FONTCONFIG_FILE", (dir / "fonts.conf").c_str());
     FcInitReinitialize();
     ASSERT_EQ(installed("Tahoma"), 1);  // the fixture holds what would shadow the embedded face
@@ -123,8 +124,9 @@ TEST(Fonts, RequestedNamesLandOnTheEmbeddedTahomaEvenWithAnInstalledTahoma) {
         bool bold;
         const char* face;
     };
-    for (const Case c : {Case{"WineTahoma", false, "wine/tahoma.ttf"}, Case{"WineTahomaBold", true, "wine/tahomabd.ttf"},
-                         Case{"Microsoft Sans Serif", false, "wine/tahoma.ttf"}}) {
+    for (const Case c :
+         {Case{"WineTahoma", false, "wine/tahoma.ttf"}, Case{"WineTahomaBold", true, "wine/tahomabd.ttf"},
+          Case{"Microsoft Sans Serif", false, "wine/tahoma.ttf"}}) {
         SCOPED_TRACE(c.name);
         ui::Font requested = ui::Font::with_name(c.name);
         if (c.bold) requested = requested.bold();

@@ -34,12 +34,17 @@ std::string secret_tool_lookup(const std::string& service, const std::string& ac
 TEST(Keychain, StoresReplacesFindsAndRemovesItemsByServiceAndAccount) {
     const desktop_test::UniqueKeychain k;
     ASSERT_TRUE(k.keychain.set_password("__password__", "first"));
-    ASSERT_TRUE(k.keychain.set_password("__password__", "s\xC3\xA9" "cond"));
+    ASSERT_TRUE(k.keychain.set_password("__password__",
+                                        "s\xC3\xA9"
+                                        "cond"));
     ASSERT_TRUE(k.keychain.set_password("__username__", "alice.test"));
-    EXPECT_EQ(k.keychain.password("__password__").value(), std::optional<std::string>("s\xC3\xA9" "cond"));
+    EXPECT_EQ(k.keychain.password("__password__").value(), std::optional<std::string>("s\xC3\xA9"
+                                                                                      "cond"));
     EXPECT_EQ(k.keychain.password("__username__").value(), std::optional<std::string>("alice.test"));
     // Other programs find the items by the two attributes alone.
-    EXPECT_EQ(secret_tool_lookup(k.keychain.service(), "__password__"), "s\xC3\xA9" "cond");
+    EXPECT_EQ(secret_tool_lookup(k.keychain.service(), "__password__"),
+              "s\xC3\xA9"
+              "cond");
     EXPECT_EQ(Keychain(k.keychain.service() + "x").password("__password__").value(), std::optional<std::string>());
     ASSERT_TRUE(k.keychain.delete_password("__password__"));
     EXPECT_EQ(k.keychain.password("__password__").value(), std::optional<std::string>());

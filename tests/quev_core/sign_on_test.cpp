@@ -38,9 +38,13 @@ TEST(SignOn, LengthTestCountsBytes) {
         bool sends;
     };
     const Case cases[] = {
-        {"abc", "123456789", false},       {"abcd", "12345678", false}, {"abcd", "123456789", true},
+        {"abc", "123456789", false},
+        {"abcd", "12345678", false},
+        {"abcd", "123456789", true},
         {"\xC3\xA9\xC3\xA9", "123456789", true},  // two two-byte characters: 4 bytes
-        {"\xC3\xA9" "a", "123456789", false},     // 3 bytes
+        {"\xC3\xA9"
+         "a",
+         "123456789", false},  // 3 bytes
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.screen_name + std::string("/") + c.password);
@@ -87,16 +91,17 @@ TEST(SignOn, TraceMasksThePassword) {
     }
     EXPECT_TRUE(saw_mask);
     EXPECT_TRUE(log.sink().contains(logging::Level::Trace, "quev_core::app",
-                             "App::Update: SignOn(Submit { username: \"alice\", password: <redacted> })"));
+                                    "App::Update: SignOn(Submit { username: \"alice\", password: <redacted> })"));
     EXPECT_TRUE(log.sink().contains(logging::Level::Trace, "quev_core::app",
-                             "App::Update: Action(SignOn { username: \"alice\", password: <redacted> })"));
+                                    "App::Update: Action(SignOn { username: \"alice\", password: <redacted> })"));
 }
 
 TEST(SignOn, SuccessStoresWhatWasTypedInTheKeychainAndCloses) {
     const desktop_test::UniqueKeychain typed, resumed;
     {
-        Harness h(1, [&] { return std::make_unique<quev_core::sign_on::Window>(quev_core::classic_2000(), "Sign On",
-                                                                              typed.keychain); });
+        Harness h(1, [&] {
+            return std::make_unique<quev_core::sign_on::Window>(quev_core::classic_2000(), "Sign On", typed.keychain);
+        });
         const auto id = h.only("Sign On");
         h.deliver(am::SignOn{sm::Submit{"alice.test", "app-pass-1234"}});
         h.sign_on("did:plc:alice");
@@ -106,8 +111,9 @@ TEST(SignOn, SuccessStoresWhatWasTypedInTheKeychainAndCloses) {
     }
     {
         // A resumed session signs on with the fields empty: nothing is stored.
-        Harness h(1, [&] { return std::make_unique<quev_core::sign_on::Window>(quev_core::classic_2000(), "Sign On",
-                                                                              resumed.keychain); });
+        Harness h(1, [&] {
+            return std::make_unique<quev_core::sign_on::Window>(quev_core::classic_2000(), "Sign On", resumed.keychain);
+        });
         const auto id = h.only("Sign On");
         h.sign_on("did:plc:alice");
         EXPECT_FALSE(h.rt.is_open(id));

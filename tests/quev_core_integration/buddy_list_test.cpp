@@ -49,11 +49,10 @@ TEST_F(NetworkBuddyList, ShowsTheFollowsFeedsAndListsTheNetworkHolds) {
     auto put = net_test::run(me.agent->procedure(
         "app.bsky.actor.putPreferences",
         bj::object{{"preferences",
-                    bj::array{bj::object{{"$type", "app.bsky.actor.defs#savedFeedsPrefV2"},
-                                         {"items", bj::array{bj::object{{"id", "f"},
-                                                                        {"type", "feed"},
-                                                                        {"value", cats.uri()},
-                                                                        {"pinned", true}}}}}}}}));
+                    bj::array{bj::object{
+                        {"$type", "app.bsky.actor.defs#savedFeedsPrefV2"},
+                        {"items", bj::array{bj::object{
+                                      {"id", "f"}, {"type", "feed"}, {"value", cats.uri()}, {"pinned", true}}}}}}}}));
     ASSERT_TRUE(put) << devnet::error_of(put);
     devnet::catch_up();
     const Client client = signed_on(me);
@@ -80,11 +79,9 @@ TEST_F(NetworkBuddyList, ShowsTheFollowsFeedsAndListsTheNetworkHolds) {
     for (const auto& t : drawn) lines.push_back(t.text);
     // The chat service does not run here: no conversations.
     const std::vector<std::string> expected = {
-        "Buddy List", "Online",
+        "Buddy List",   "Online",
         "Lists (2/2)",  // collapsed: Following and Friends
-        "Feeds (2/2)", "Mutuals", "Cats",
-        "Buddies (2/3)", "Bee", cee.handle(),
-        "Offline (1/3)",
+        "Feeds (2/2)",  "Mutuals", "Cats", "Buddies (2/3)", "Bee", cee.handle(), "Offline (1/3)",
         "\xEE\xA1\xB9",  // the log-out button's glyph, in the bottom bar
     };
     EXPECT_EQ(lines, expected);

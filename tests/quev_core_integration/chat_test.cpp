@@ -62,7 +62,8 @@ public:
 
     void chat(chat::Message m) { deliver(app::Chat{kind_, std::move(m)}); }
     void type_and_send(std::string_view text) {
-        for (const char c : text) chat(message::Editor{ui::text_editor::action::Edit{ui::text_editor::edit::Insert{char32_t(c)}}});
+        for (const char c : text)
+            chat(message::Editor{ui::text_editor::action::Edit{ui::text_editor::edit::Insert{char32_t(c)}}});
         harness_.operate(*ui::operation::focus_next());
         for (auto& m : harness_.send(ui::keyboard::KeyPressed{ui::keyboard::Named::Enter, ui::keyboard::Named::Enter}))
             deliver(std::move(m));

@@ -22,8 +22,8 @@ public:
     Lines(Borders b, Rectangle at) : b_(std::move(b)), at_(at) {}
     ui::Sizing size() const override { return {ui::Length::fill(), ui::Length::fill()}; }
     ui::Node layout(ui::widget::Tree&, ui::Renderer&, const ui::Limits& l) override { return ui::Node(l.max()); }
-    void draw(const ui::widget::Tree&, ui::Renderer& r, const ui::Theme&, const ui::Style&, ui::Layout, ui::mouse::Cursor,
-              const Rectangle&) const override {
+    void draw(const ui::widget::Tree&, ui::Renderer& r, const ui::Theme&, const ui::Style&, ui::Layout,
+              ui::mouse::Cursor, const Rectangle&) const override {
         b_.draw_borders(at_, r);
     }
 
@@ -113,10 +113,13 @@ struct Framing {
 
 TEST(Bordered, PaddingFollowsTheLinesUnlessSetAgain) {
     const std::vector<Framing> cases{
-        {"defaults: fill, padding 3", [](Element<Msg> c) { return Bordered<Msg>(std::move(c)); },
-         {3, 3, 10, 10}, {0, 0, 40, 30}},
+        {"defaults: fill, padding 3",
+         [](Element<Msg> c) { return Bordered<Msg>(std::move(c)); },
+         {3, 3, 10, 10},
+         {0, 0, 40, 30}},
         {"four empty sides leave no padding",
-         [](Element<Msg> c) { return Bordered<Msg>(std::move(c)).borders({}, {}, {}, {}); }, {0, 0, 10, 10},
+         [](Element<Msg> c) { return Bordered<Msg>(std::move(c)).borders({}, {}, {}, {}); },
+         {0, 0, 10, 10},
          {0, 0, 40, 30}},
         {"padding is the line count per side",
          [](Element<Msg> c) {
@@ -125,7 +128,8 @@ TEST(Bordered, PaddingFollowsTheLinesUnlessSetAgain) {
                  .width(ui::Length::shrink())
                  .height(ui::Length::shrink());
          },
-         {0, 1, 10, 10}, {0, 0, 12, 12}},
+         {0, 1, 10, 10},
+         {0, 0, 12, 12}},
         {"padding set after the lines wins",
          [](Element<Msg> c) {
              return Bordered<Msg>(std::move(c))
@@ -135,7 +139,8 @@ TEST(Bordered, PaddingFollowsTheLinesUnlessSetAgain) {
                  .height(ui::Length::fixed(23));
          },
          // A fixed height is the minimum too: the content grows to 23 - 9.
-         {4, 4, 10, 14}, {0, 0, 40, 23}},
+         {4, 4, 10, 14},
+         {0, 0, 40, 23}},
     };
     for (const auto& c : cases) {
         auto log = std::make_shared<ProbeLog>();

@@ -75,9 +75,8 @@ TEST(DottedBorder, PassesEventsAndOperationsButNotTheCursorShape) {
     for (bool capture : {false, true}) {
         auto log = std::make_shared<ProbeLog>();
         Probe<Msg>::Options o{{20, 10}, log, capture, ui::mouse::Interaction::Pointer};
-        ui::testing::Harness<Msg> h({40, 20}, [&] {
-            return Element<Msg>(DottedBorder<Msg>(Probe<Msg>(o)).padding({1, 2, 3, 4}));
-        });
+        ui::testing::Harness<Msg> h(
+            {40, 20}, [&] { return Element<Msg>(DottedBorder<Msg>(Probe<Msg>(o)).padding({1, 2, 3, 4})); });
         EXPECT_EQ(h.layout().bounds, (ui::Rectangle{0, 0, 26, 14}));
         h.move_to({5, 5});
         h.press();

@@ -26,11 +26,14 @@ TEST(Chevron, PointsTheWayOfItsDirection) {
     };
     for (const auto& c : cases) {
         for (float scale : {1.0f, 2.0f}) {
-            ui::testing::Harness<Msg> h({24, 24}, [&] {
-                return Element<Msg>(
-                    ui::container<Msg>(Chevron<Msg>(ui::Length::fixed(7), ui::Length::fixed(7), c.direction))
-                        .padding({10, 0, 0, 10}));
-            }, scale);
+            ui::testing::Harness<Msg> h(
+                {24, 24},
+                [&] {
+                    return Element<Msg>(
+                        ui::container<Msg>(Chevron<Msg>(ui::Length::fixed(7), ui::Length::fixed(7), c.direction))
+                            .padding({10, 0, 0, 10}));
+                },
+                scale);
             EXPECT_EQ(h.layout().children[0].bounds, (ui::Rectangle{10, 10, 7, 7}));
             Pixels want({24, 24}, scale, kWhite);
             want.map({7, 7}, c.rows, {{'X', kBlack}});
@@ -57,7 +60,7 @@ TEST(Chevron, LeafOfSevenSquareClampedToTheLimits) {
 
 TEST(Icon, TableGivesTheGlyphsTheWindowsUse) {
     const std::vector<std::pair<std::uint32_t, std::optional<char32_t>>> cases{
-        {80, U'\uE14B'},  {269, U'\uE879'},     {284, U'\uE87D'},     {321, U'\uE153'},
+        {80, U'\uE14B'},  {269, U'\uE879'},  {284, U'\uE87D'},   {321, U'\uE153'},
         {691, U'\uE15E'}, {0, std::nullopt}, {81, std::nullopt}, {100000, std::nullopt},
     };
     for (const auto& [index, code] : cases) EXPECT_EQ(quev_win9x::icon_code_point(index), code) << index;
@@ -91,11 +94,11 @@ TEST(Icon, ColouredOrEmbossedGrey) {
     };
     for (const auto& c : cases) {
         ui::testing::Harness<Msg> h({20, 20}, [&] {
-            return Element<Msg>(ui::container<Msg>(ui::Canvas<Msg>(quev_win9x::Icon(quev_win9x::icon::FAVORITE, red,
-                                                                                    c.disabled))
-                                                      .width(ui::Length::fixed(c.canvas.width))
-                                                      .height(ui::Length::fixed(c.canvas.height)))
-                                    .padding({5, 0, 0, 5}));
+            return Element<Msg>(
+                ui::container<Msg>(ui::Canvas<Msg>(quev_win9x::Icon(quev_win9x::icon::FAVORITE, red, c.disabled))
+                                       .width(ui::Length::fixed(c.canvas.width))
+                                       .height(ui::Length::fixed(c.canvas.height)))
+                    .padding({5, 0, 0, 5}));
         });
         const auto texts = h.texts();
         ASSERT_EQ(texts.size(), c.drawn_at.size()) << c.canvas;

@@ -26,9 +26,9 @@ TEST(ScrollButton, RaisedOrFlatWithTheArrowMovedWhenPressed) {
         ArrowDirection direction;
         bool pressed;
     };
-    for (const Case c : {Case{ArrowDirection::Up, false}, Case{ArrowDirection::Down, false},
-                         Case{ArrowDirection::Up, true}, Case{ArrowDirection::Down, true},
-                         Case{ArrowDirection::Left, false}, Case{ArrowDirection::Right, true}}) {
+    for (const Case c :
+         {Case{ArrowDirection::Up, false}, Case{ArrowDirection::Down, false}, Case{ArrowDirection::Up, true},
+          Case{ArrowDirection::Down, true}, Case{ArrowDirection::Left, false}, Case{ArrowDirection::Right, true}}) {
         for (float scale : {1.0f, 2.0f}) {
             ui::testing::Harness<Msg> h({24, 20}, [&] { return arrow(c.direction, c.pressed); }, scale);
             EXPECT_EQ(h.layout().children[0].bounds, (Rectangle{3, 2, 16, 16}));
@@ -119,12 +119,12 @@ TEST(ScrollBar, CheckerAndThumb) {
         float thumb_top;
     };
     const std::vector<Case> cases{
-        {1, 100, 10},       // the end at the top
-        {0, 100, 70},       // the start at the bottom
-        {0.5f, 100, 40},    // half of the 60 pixels of travel
-        {0, 40, 10},        // no travel: the thumb covers the bar
-        {1, 40, 10},        //
-        {0.3f, 40, 10},     //
+        {1, 100, 10},     // the end at the top
+        {0, 100, 70},     // the start at the bottom
+        {0.5f, 100, 40},  // half of the 60 pixels of travel
+        {0, 40, 10},      // no travel: the thumb covers the bar
+        {1, 40, 10},      //
+        {0.3f, 40, 10},   //
         {0.25f, 61, 10 + 15.75f},
     };
     for (const auto& c : cases) {
@@ -253,8 +253,8 @@ TEST(ScrollBar, LocateArithmetic) {
     EXPECT_DOUBLE_EQ(sb::locate(0, 1, 0.015, b, 50), 33 * 0.015);
     EXPECT_DOUBLE_EQ(sb::locate(0, 1, 0.015, b, 0), 1);
     EXPECT_DOUBLE_EQ(sb::locate(0, 1, 0.015, b, 100), 0);
-    EXPECT_DOUBLE_EQ(sb::locate(0, 1, 0.015, b, 99.9f), 0);  // 0.001 rounds to 0 steps
-    EXPECT_DOUBLE_EQ(sb::locate(0, 1, 0.015, b, 0.1f), 1);   // 0.999 rounds up past the end: capped
+    EXPECT_DOUBLE_EQ(sb::locate(0, 1, 0.015, b, 99.9f), 0);      // 0.001 rounds to 0 steps
+    EXPECT_DOUBLE_EQ(sb::locate(0, 1, 0.015, b, 0.1f), 1);       // 0.999 rounds up past the end: capped
     EXPECT_DOUBLE_EQ(sb::locate(0.25, 1.25, 0.5, b, 50), 0.75);  // 0.5 is one step, plus the start
     // Ties go away from zero: 0.0075 is half a step.
     EXPECT_DOUBLE_EQ(sb::increment(0.0075, 0.015, 1), 2 * 0.015);

@@ -15,15 +15,15 @@ using Msg = std::string;
 using Msgs = std::vector<Msg>;
 
 Element<Msg> area(float y, ui::Size content = {50, 1000}, bool reports = false) {
-    auto s = Scrollable<Msg>(Probe<Msg>(content, std::make_shared<ProbeLog>()),
-                             [](float v) { return fmt::format("vertical {:.3f}", v); }, y)
+    auto s = Scrollable<Msg>(
+                 Probe<Msg>(content, std::make_shared<ProbeLog>()),
+                 [](float v) { return fmt::format("vertical {:.3f}", v); }, y)
                  .id("log")
                  .scroll_up("up")
                  .scroll_down("down");
     if (!reports) return s;
-    return std::move(s).on_scroll([](ui::scrollable::Viewport v) {
-        return fmt::format("scrolled {:.0f}", v.absolute_offset().y);
-    });
+    return std::move(s).on_scroll(
+        [](ui::scrollable::Viewport v) { return fmt::format("scrolled {:.0f}", v.absolute_offset().y); });
 }
 
 TEST(ClassicScrollable, ColumnOfArrowsAndBarBesideTheArea) {

@@ -22,8 +22,7 @@
 namespace win9x_test {
 
 constexpr std::uint32_t argb(ui::Color c) { return c.argb32(); }
-inline constexpr std::uint32_t kBlack = 0xFF000000, kWhite = 0xFFFFFFFF, kFace = 0xFFC0C0C0,
-                               kShadow = 0xFF808080;
+inline constexpr std::uint32_t kBlack = 0xFF000000, kWhite = 0xFFFFFFFF, kFace = 0xFFC0C0C0, kShadow = 0xFF808080;
 
 // The device pixels a frame should have: a background and filled logical
 // rectangles, snapped as the renderer snaps them, at a scale.
@@ -62,8 +61,8 @@ public:
     // Every pixel equal; otherwise the first few differences.
     ::testing::AssertionResult matches(const QImage& image) const {
         if (image.width() != w_ || image.height() != h_) {
-            return ::testing::AssertionFailure() << "image is " << image.width() << " x " << image.height()
-                                                 << ", expected " << w_ << " x " << h_;
+            return ::testing::AssertionFailure()
+                   << "image is " << image.width() << " x " << image.height() << ", expected " << w_ << " x " << h_;
         }
         int wrong = 0;
         auto failure = ::testing::AssertionFailure();

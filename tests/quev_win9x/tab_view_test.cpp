@@ -48,7 +48,8 @@ TEST(TabView, Geometry) {
     }
     {
         // Labels side by side from x = 2; only the selected content is laid out.
-        ui::testing::Harness<Msg> h({200, 200}, [&] { return tabs({{{40, 10}, {60, 30}}, {{50, 14}, {20, 20}}}, logs); });
+        ui::testing::Harness<Msg> h({200, 200},
+                                    [&] { return tabs({{{40, 10}, {60, 30}}, {{50, 14}, {20, 20}}}, logs); });
         const ui::Node& view = h.layout().children[0];
         ASSERT_EQ(view.children.size(), 3u);
         EXPECT_EQ(view.children[0].bounds, (Rectangle{2, 0, 40, 10}));
@@ -66,9 +67,8 @@ TEST(TabView, Geometry) {
     }
     {
         // Filling: the content takes what the window leaves.
-        ui::testing::Harness<Msg> h({200, 150}, [&] {
-            return tabs({{{40, 17}, {5, 5}}}, logs, {}, {ui::Length::fill(), ui::Length::fill()});
-        });
+        ui::testing::Harness<Msg> h(
+            {200, 150}, [&] { return tabs({{{40, 17}, {5, 5}}}, logs, {}, {ui::Length::fill(), ui::Length::fill()}); });
         EXPECT_EQ(h.layout().children[0].bounds, (Rectangle{0, 0, 200, 34}));
         EXPECT_EQ(h.layout().children[0].children[1].bounds, (Rectangle{5, 24, 190, 5}));
     }
@@ -87,9 +87,8 @@ TEST(TabView, DrawsTheStripThePanelAndTheSelectedTabAbove) {
     for (float scale : {1.0f, 2.0f}) {
         // Labels 20 x 10 and 30 x 10 at (2, 0) and (22, 0); content 60 x 20;
         // the view 70 x 42 at (5, 5); L = 10.
-        ui::testing::Harness<Msg> h({80, 52}, [&] {
-            return tabs({{{20, 10}, {60, 20}}, {{30, 10}, {10, 10}}}, logs, {5, 5});
-        }, scale);
+        ui::testing::Harness<Msg> h(
+            {80, 52}, [&] { return tabs({{{20, 10}, {60, 20}}, {{30, 10}, {10, 10}}}, logs, {5, 5}); }, scale);
         Pixels want({80, 52}, scale, kFace);
         const float X = 5, Y = 5;
         // The panel's top line, the unselected tab, the rest of the frame.
@@ -110,10 +109,10 @@ TEST(TabView, DrawsTheStripThePanelAndTheSelectedTabAbove) {
         const float sx = X + 2, sy = Y, sw = 20, sh = 10;
         const Rectangle clip{sx - 2, sy - 2, sw + 3, sh + 3};
         const std::vector<std::pair<Rectangle, std::uint32_t>> layer{
-            {{sx - 2, sy - 2, sw + 3, sh + 3}, kFace},   {{sx, sy - 2, sw - 1, 1}, kWhite},
-            {{sx - 1, sy - 1, 1, 1}, kWhite},            {{sx + sw - 1, sy - 1, 1, 1}, kBlack},
-            {{sx + sw, sy, 1, sh + 1}, kBlack},          {{sx + sw - 1, sy, 1, sh + 1}, kShadow},
-            {{sx - 2, sy + sh, sw + 3, 1}, kFace},       {{sx - 2, sy, 1, sh + 1}, kWhite},
+            {{sx - 2, sy - 2, sw + 3, sh + 3}, kFace}, {{sx, sy - 2, sw - 1, 1}, kWhite},
+            {{sx - 1, sy - 1, 1, 1}, kWhite},          {{sx + sw - 1, sy - 1, 1, 1}, kBlack},
+            {{sx + sw, sy, 1, sh + 1}, kBlack},        {{sx + sw - 1, sy, 1, sh + 1}, kShadow},
+            {{sx - 2, sy + sh, sw + 3, 1}, kFace},     {{sx - 2, sy, 1, sh + 1}, kWhite},
         };
         for (const auto& [r, c] : layer) want.fill(r.intersection(clip), c);
         EXPECT_TRUE(want.matches(h.render(Color::hex(0xC0C0C0)))) << "scale " << scale;
@@ -180,8 +179,7 @@ TEST(TabView, SelectedLabelIsDrawnTwoPixelsHigherInsideItsClip) {
 TEST(TabView, ClicksSelectTabsAndReachOnlyTheShownContent) {
     // Labels (2, 0, 20, 10) and (22, 0, 30, 10), strip 12, content at (5, 17).
     Logs logs;
-    ui::testing::Harness<Msg> h({100, 100},
-                                [&] { return tabs({{{20, 10}, {60, 20}}, {{30, 10}, {40, 20}}}, logs); });
+    ui::testing::Harness<Msg> h({100, 100}, [&] { return tabs({{{20, 10}, {60, 20}}, {{30, 10}, {40, 20}}}, logs); });
     auto presses = [](const std::shared_ptr<ProbeLog>& l) { return count<ui::mouse::ButtonPressed>(*l); };
     auto selected = [&] { return h.tree().children[0].state.get<quev_win9x::tab_view::State>().selected; };
 
@@ -226,12 +224,10 @@ TEST(TabView, ClicksSelectTabsAndReachOnlyTheShownContent) {
 
 TEST(TabView, OperationsReachLabelsAndTheShownContentOnly) {
     Logs logs;
-    ui::testing::Harness<Msg> h({100, 100},
-                                [&] { return tabs({{{20, 10}, {60, 20}}, {{30, 10}, {40, 20}}}, logs); });
+    ui::testing::Harness<Msg> h({100, 100}, [&] { return tabs({{{20, 10}, {60, 20}}, {{30, 10}, {40, 20}}}, logs); });
     struct Walk final : ui::operation::Operation {
         std::vector<Rectangle> containers;
-        void container(const ui::widget::Id* id, const Rectangle& b,
-                       ui::FunctionRef<void(Operation&)> inner) override {
+        void container(const ui::widget::Id* id, const Rectangle& b, ui::FunctionRef<void(Operation&)> inner) override {
             if (id == nullptr) containers.push_back(b);
             inner(*this);
         }

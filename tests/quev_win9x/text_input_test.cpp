@@ -13,8 +13,8 @@ using Msgs = std::vector<Msg>;
 Element<Msg> field(std::string placeholder, std::string value, std::optional<Msg> submit = std::nullopt,
                    bool secure = false) {
     return quev_win9x::text_input<Msg>(
-        "name", std::move(placeholder), std::move(value), [](std::string s) { return "input " + s; },
-        std::move(submit), secure);
+        "name", std::move(placeholder), std::move(value), [](std::string s) { return "input " + s; }, std::move(submit),
+        secure);
 }
 
 class TextField : public ::testing::Test {

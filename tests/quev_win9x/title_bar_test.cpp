@@ -25,9 +25,10 @@ const std::vector<std::string> x_rows{
 
 TEST(XIconWidget, DrawsTheCrossOnTheFaceWhateverTheLimits) {
     for (float scale : {1.0f, 2.0f}) {
-        ui::testing::Harness<Msg> h({20, 20}, [] {
-            return Element<Msg>(ui::container<Msg>(quev_win9x::XIconWidget<Msg>{}).padding({3, 0, 0, 2}));
-        }, scale);
+        ui::testing::Harness<Msg> h(
+            {20, 20},
+            [] { return Element<Msg>(ui::container<Msg>(quev_win9x::XIconWidget<Msg>{}).padding({3, 0, 0, 2})); },
+            scale);
         EXPECT_EQ(h.layout().children[0].bounds, (ui::Rectangle{2, 3, 13, 11}));
         Pixels want({20, 20}, scale, kWhite);
         want.map({2, 3}, x_rows, {{'.', kFace}, {'X', kBlack}});
@@ -64,9 +65,8 @@ TEST(TitleBar, LayoutColoursAndPresses) {
     std::vector<ui::Rectangle> title_boxes;
     for (const Look look : {Look{true, 0x000080, 0x1084D0, kWhite}, Look{false, 0x808080, 0xB5B5B5, kFace}}) {
         const char* name = look.focused ? "focused" : "unfocused";
-        ui::testing::Harness<Msg> h({120, 30}, [&] {
-            return quev_win9x::title_bar<Msg>("Buddy List", "drag", "close", look.focused);
-        });
+        ui::testing::Harness<Msg> h(
+            {120, 30}, [&] { return quev_win9x::title_bar<Msg>("Buddy List", "drag", "close", look.focused); });
         EXPECT_EQ(h.layout().bounds, (ui::Rectangle{0, 0, 120, 18})) << name;
 
         const QImage img = frame(h);

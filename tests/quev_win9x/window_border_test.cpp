@@ -22,12 +22,12 @@ std::string name(std::optional<D> d) { return d ? fmt::format("{}", *d) : "none"
 TEST(WindowBorder, CursorDirection) {
     const ui::Rectangle window{0, 0, 210, 300};
     const std::vector<std::pair<Point, std::optional<D>>> cases{
-        {{209, 0}, D::NorthEast},  {{206, 50}, D::East},      {{205, 50}, std::nullopt},
-        {{0, 0}, D::NorthWest},    {{3.9f, 3.9f}, D::NorthWest}, {{4, 3}, D::North},
-        {{205, 3}, D::North},      {{206, 3}, D::NorthEast},  {{0, 299}, D::SouthWest},
-        {{3, 296}, D::SouthWest},  {{209, 299}, D::SouthEast}, {{100, 299}, D::South},
-        {{100, 296}, D::South},    {{100, 295}, std::nullopt}, {{0, 100}, D::West},
-        {{3.9f, 100}, D::West},    {{210, 50}, std::nullopt}, {{-1, 50}, std::nullopt},
+        {{209, 0}, D::NorthEast},   {{206, 50}, D::East},         {{205, 50}, std::nullopt},
+        {{0, 0}, D::NorthWest},     {{3.9f, 3.9f}, D::NorthWest}, {{4, 3}, D::North},
+        {{205, 3}, D::North},       {{206, 3}, D::NorthEast},     {{0, 299}, D::SouthWest},
+        {{3, 296}, D::SouthWest},   {{209, 299}, D::SouthEast},   {{100, 299}, D::South},
+        {{100, 296}, D::South},     {{100, 295}, std::nullopt},   {{0, 100}, D::West},
+        {{3.9f, 100}, D::West},     {{210, 50}, std::nullopt},    {{-1, 50}, std::nullopt},
         {{100, 300}, std::nullopt}, {{100, -0.5f}, std::nullopt},
     };
     for (const auto& [p, d] : cases) EXPECT_EQ(name(cursor_direction(ui::mouse::Cursor::at(p), window)), name(d)) << p;
@@ -79,10 +79,14 @@ TEST(WindowBorder, PressesOnTheBandResizeAndTheRestGoesToTheContent) {
 
 TEST(WindowBorder, ResizeCursorsOnTheBandEvenWithoutOnResize) {
     const std::vector<std::pair<Point, I>> cases{
-        {{100, 1}, I::ResizingVertically},     {{100, 298}, I::ResizingVertically},
-        {{1, 100}, I::ResizingHorizontally},   {{208, 100}, I::ResizingHorizontally},
-        {{209, 0}, I::ResizingDiagonallyUp},   {{0, 299}, I::ResizingDiagonallyUp},
-        {{0, 0}, I::ResizingDiagonallyDown},   {{209, 299}, I::ResizingDiagonallyDown},
+        {{100, 1}, I::ResizingVertically},
+        {{100, 298}, I::ResizingVertically},
+        {{1, 100}, I::ResizingHorizontally},
+        {{208, 100}, I::ResizingHorizontally},
+        {{209, 0}, I::ResizingDiagonallyUp},
+        {{0, 299}, I::ResizingDiagonallyUp},
+        {{0, 0}, I::ResizingDiagonallyDown},
+        {{209, 299}, I::ResizingDiagonallyDown},
         {{100, 100}, I::Text},
     };
     for (bool resizable : {true, false}) {

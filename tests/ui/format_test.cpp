@@ -12,8 +12,8 @@ TEST(DebugForms, EventsKeysAndGeometry) {
     } cases[] = {
         {mouse::CursorMoved{{1, 2.5f}}, "Mouse(CursorMoved { position: Point { x: 1.0, y: 2.5 } })"},
         {mouse::ButtonPressed{mouse::Button::Left}, "Mouse(ButtonPressed(Left))"},
-        {keyboard::KeyPressed{keyboard::Named::Tab, keyboard::Named::Tab, keyboard::Location::Standard,
-                              {.shift = true}, std::nullopt},
+        {keyboard::KeyPressed{
+             keyboard::Named::Tab, keyboard::Named::Tab, keyboard::Location::Standard, {.shift = true}, std::nullopt},
          "Keyboard(KeyPressed { key: Named(Tab), modified_key: Named(Tab), location: Standard, "
          "modifiers: Modifiers(SHIFT), text: None })"},
         {keyboard::KeyPressed{"a", "A", keyboard::Location::Standard, {.shift = true, .control = true}, "A"},

@@ -20,8 +20,8 @@ using ui::window::Id;
 // Logs every window event (but redraws) as "<event> <window number>".
 ui::Subscription<Msg> window_events(const App& a) {
     return ui::window::events([&a](Id id, const ui::Event& e) {
-        static constexpr const char* names[] = {"opened",  "closed",  "moved",   "resized",
-                                                "redraw",  "close?",  "focused", "unfocused", "rescaled"};
+        static constexpr const char* names[] = {"opened", "closed",  "moved",     "resized", "redraw",
+                                                "close?", "focused", "unfocused", "rescaled"};
         const auto index = e.index() - ui::Event(ui::window::Opened{}).index();
         const auto n = std::find(a.windows.begin(), a.windows.end(), id) - a.windows.begin();
         return fmt::format("{} {}", names[index], n);
@@ -76,10 +76,11 @@ TEST(Headless, FindsDrawnTextAndClicksIt) {
 TEST(Headless, TypedTextArrivesOneCharacterPerKeyPress) {
     App app;
     app.subscription = [](const App&) {
-        return ui::keyboard::on_key_press([](const ui::keyboard::Key& k, ui::keyboard::Modifiers) -> std::optional<Msg> {
-            if (auto* c = k.character()) return *c;
-            return std::nullopt;
-        });
+        return ui::keyboard::on_key_press(
+            [](const ui::keyboard::Key& k, ui::keyboard::Modifiers) -> std::optional<Msg> {
+                if (auto* c = k.character()) return *c;
+                return std::nullopt;
+            });
     };
     script::Runtime rt(script::daemon(std::move(app), [](App& a) { return script::open(a, script::sized(10, 10)); }));
     ASSERT_TRUE(rt.run_until_idle());

@@ -41,7 +41,7 @@ struct Rows {
     std::optional<ui::lazy::Keys> keys;    // the lazy column's keys, when not made from `ids` and `revisions`
     bool lazy = true;
     bool hover_messages = false;  // rows tell when the pointer enters and leaves them
-    int builds = 0;  // rows built by the lazy column, measured or shown
+    int builds = 0;               // rows built by the lazy column, measured or shown
 
     explicit Rows(std::size_t n, float height = 30) : heights(n, height), revisions(n) {
         for (std::size_t i = 0; i < n; ++i) ids.push_back(i);
@@ -49,7 +49,8 @@ struct Rows {
 
     ui::Element<Msg> row(std::size_t i) const {
         const int n = static_cast<int>(ids[i]);
-        auto area = ui::MouseArea<Msg>(ui::Text<Msg>("row " + std::to_string(n)).height(heights[i])).on_press(Pressed{n});
+        auto area =
+            ui::MouseArea<Msg>(ui::Text<Msg>("row " + std::to_string(n)).height(heights[i])).on_press(Pressed{n});
         if (!hover_messages) return area;
         return std::move(area).on_enter(Entered{n}).on_exit(Left{n});
     }
@@ -138,10 +139,12 @@ TEST(LazyColumn, ScrollingBringsTheRowsAtTheNewOffset) {
         {"to pixels", [](Window& w) { w.scroll_to(300); }, labels(10, 13), 10},
         {"between rows", [](Window& w) { w.scroll_to(335); }, labels(11, 14), 11},
         {"to the bottom", [](Window& w) { w.to_bottom(); }, labels(96, 99), 97},
-        {"by the wheel", [](Window& w) {
+        {"by the wheel",
+         [](Window& w) {
              w.h.move_to({50, 50});
              w.h.send(ui::mouse::WheelScrolled{ui::mouse::ScrollDelta::pixels(0, -95)});
-         }, labels(3, 6), std::nullopt},
+         },
+         labels(3, 6), std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -75,8 +75,8 @@ TEST(Themes, ExtendedPaletteFollowsTheRule) {
     const auto& e = theme.extended_palette();
     EXPECT_FALSE(e.is_dark);
     EXPECT_EQ(e.primary.base.color, classic.primary);
-    EXPECT_EQ(e.primary.base.text, ui::Color::white());   // white reads better on pure blue
-    EXPECT_EQ(e.warning.base.text, ui::Color::black());   // black on yellow
+    EXPECT_EQ(e.primary.base.text, ui::Color::white());  // white reads better on pure blue
+    EXPECT_EQ(e.warning.base.text, ui::Color::black());  // black on yellow
     EXPECT_EQ(e.background.base.color, classic.background);
     // Weak shades lean towards the page, strong ones towards the text.
     EXPECT_GT(e.primary.weak.color.r, classic.primary.r);

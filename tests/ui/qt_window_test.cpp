@@ -40,16 +40,13 @@ Element framed(const App& a, Id id) {
 auto two_windows() {
     App app;
     app.view = framed;
-    app.subscription = [](const App&) {
-        return ui::window::close_events([](Id id) { return script::closed(id); });
-    };
+    app.subscription = [](const App&) { return ui::window::close_events([](Id id) { return script::closed(id); }); };
     app.react = [](App& a, const Msg& m) -> Task {
         for (std::size_t i = 0; i < a.windows.size(); ++i) {
             if (m == fmt::format("drag {}", i)) return ui::window::drag<Msg>(a.windows[i]);
         }
-        if (m.starts_with("closed") && std::count_if(a.log.begin(), a.log.end(), [](const Msg& l) {
-                                           return l.starts_with("closed");
-                                       }) == 2) {
+        if (m.starts_with("closed") &&
+            std::count_if(a.log.begin(), a.log.end(), [](const Msg& l) { return l.starts_with("closed"); }) == 2) {
             return ui::exit<Msg>();
         }
         return {};
@@ -77,8 +74,7 @@ bool process_until(F done) {
 }
 
 bool same_pixels(QImage a, QImage b) {
-    return a.size() == b.size() &&
-           a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
+    return a.size() == b.size() && a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
 }
 
 void send_mouse(QWindow* w, QEvent::Type type, QPointF local, Qt::MouseButtons held) {

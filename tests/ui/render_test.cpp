@@ -24,9 +24,7 @@ class Painter final : public ui::Widget<Msg> {
 public:
     explicit Painter(std::function<void(ui::Renderer&)> f) : f_(std::move(f)) {}
     ui::Sizing size() const override { return {ui::Length::fill(), ui::Length::fill()}; }
-    ui::Node layout(ui::widget::Tree&, ui::Renderer&, const ui::Limits& l) override {
-        return ui::Node(l.max());
-    }
+    ui::Node layout(ui::widget::Tree&, ui::Renderer&, const ui::Limits& l) override { return ui::Node(l.max()); }
     void draw(const ui::widget::Tree&, ui::Renderer& r, const ui::Theme&, const ui::Style&, ui::Layout,
               ui::mouse::Cursor, const Rectangle&) const override {
         f_(r);
@@ -48,8 +46,8 @@ constexpr std::uint32_t white = 0xFFFFFFFF, black = 0xFF000000, red = 0xFFFF0000
     for (int y = r.top(); y <= r.bottom(); ++y) {
         for (int x = r.left(); x <= r.right(); ++x) {
             if (pixel(img, x, y) != c) {
-                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex
-                                                     << pixel(img, x, y) << ", not " << c;
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") is " << std::hex << pixel(img, x, y) << ", not " << c;
             }
         }
     }
@@ -60,9 +58,7 @@ class Quads : public ::testing::TestWithParam<float> {};
 
 TEST_P(Quads, SnappedQuadCoversExactDevicePixels) {
     const float s = GetParam();
-    const auto img = draw(s, {20, 20}, [](ui::Renderer& r) {
-        r.fill_quad({{2, 3, 5, 1}, {}, true}, Color::black());
-    });
+    const auto img = draw(s, {20, 20}, [](ui::Renderer& r) { r.fill_quad({{2, 3, 5, 1}, {}, true}, Color::black()); });
     const int k = static_cast<int>(s);
     EXPECT_TRUE(filled(img, QRect(2 * k, 3 * k, 5 * k, 1 * k), black));
     EXPECT_EQ(pixel(img, 2 * k - 1, 3 * k), white);
@@ -76,10 +72,10 @@ TEST_P(Quads, BorderIsDrawnInsideTheBounds) {
         r.fill_quad({{2, 2, 10, 8}, {Color::hex(0x808080), 1, {}}, true}, Color::hex(0xFF0000));
     });
     const int k = static_cast<int>(s);
-    EXPECT_TRUE(filled(img, QRect(2 * k, 2 * k, 10 * k, k), grey));        // top edge
-    EXPECT_TRUE(filled(img, QRect(2 * k, 9 * k, 10 * k, k), grey));        // bottom edge
-    EXPECT_TRUE(filled(img, QRect(11 * k, 2 * k, k, 8 * k), grey));       // right edge
-    EXPECT_TRUE(filled(img, QRect(3 * k, 3 * k, 8 * k, 6 * k), red));      // inside
+    EXPECT_TRUE(filled(img, QRect(2 * k, 2 * k, 10 * k, k), grey));    // top edge
+    EXPECT_TRUE(filled(img, QRect(2 * k, 9 * k, 10 * k, k), grey));    // bottom edge
+    EXPECT_TRUE(filled(img, QRect(11 * k, 2 * k, k, 8 * k), grey));    // right edge
+    EXPECT_TRUE(filled(img, QRect(3 * k, 3 * k, 8 * k, 6 * k), red));  // inside
     EXPECT_EQ(pixel(img, 12 * k, 5 * k), white);
 }
 
@@ -89,9 +85,9 @@ TEST_P(Quads, RoundedCornersLeaveTheCornerPixelsOut) {
         r.fill_quad({{0, 0, 12, 12}, {Color::black(), 1, 4}, true}, Color::hex(0xFF0000));
     });
     const int k = static_cast<int>(s);
-    EXPECT_EQ(pixel(img, 0, 0), white);                  // cut off by the radius
+    EXPECT_EQ(pixel(img, 0, 0), white);  // cut off by the radius
     EXPECT_EQ(pixel(img, 12 * k - 1, 12 * k - 1), white);
-    EXPECT_EQ(pixel(img, 6 * k, 0), black);              // the border along the straight edge
+    EXPECT_EQ(pixel(img, 6 * k, 0), black);  // the border along the straight edge
     EXPECT_EQ(pixel(img, 0, 6 * k), black);
     EXPECT_TRUE(filled(img, QRect(4 * k, 4 * k, 4 * k, 4 * k), red));
 }
@@ -101,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(Render, Quads, ::testing::Values(1.0f, 2.0f));
 TEST(Render, SnappingRoundsFractionalEdgesAtScale) {
     // At 1.5, a quad at 1 logical pixel lands at device pixel 1.5: snapped it
     // becomes whole pixels 2..3 with no half-covered neighbours.
-    const auto img = draw(1.5f, {10, 10}, [](ui::Renderer& r) { r.fill_quad({{1, 1, 1, 1}, {}, true}, Color::black()); });
+    const auto img =
+        draw(1.5f, {10, 10}, [](ui::Renderer& r) { r.fill_quad({{1, 1, 1, 1}, {}, true}, Color::black()); });
     EXPECT_TRUE(filled(img, QRect(2, 2, 2, 2), black));
     EXPECT_EQ(pixel(img, 1, 2), white);
     EXPECT_EQ(pixel(img, 4, 2), white);
@@ -125,8 +122,8 @@ TEST(Render, VerticalGradientAtAngleZeroRunsBottomToTop) {
     g.angle = 0;
     g.add_stop(0, Color::black()).add_stop(1, Color::white());
     const auto img = draw(2, {4, 50}, [&](ui::Renderer& r) { r.fill_quad({{0, 0, 4, 50}, {}, true}, g); });
-    EXPECT_GT(img.pixelColor(2, 0).red(), 250);     // top is the end colour
-    EXPECT_LT(img.pixelColor(2, 99).red(), 5);      // bottom the start
+    EXPECT_GT(img.pixelColor(2, 0).red(), 250);  // top is the end colour
+    EXPECT_LT(img.pixelColor(2, 99).red(), 5);   // bottom the start
 }
 
 TEST(Render, ClipLayerCutsAndComposesAboveOuterDrawing) {

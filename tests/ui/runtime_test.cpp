@@ -61,13 +61,12 @@ struct ClosingApp {
     explicit ClosingApp(bool close_on_request = true) {
         App app;
         app.subscription = [](const App&) {
-            return ui::Subscription<Msg>::batch(
-                ui::window::close_events([](Id id) { return script::closed(id); }),
-                ui::window::events([](Id id, const ui::Event& e) -> Msg {
-                    return std::holds_alternative<ui::window::CloseRequested>(e)
-                               ? fmt::format("close requested {}", id.value())
-                               : "";
-                }));
+            return ui::Subscription<Msg>::batch(ui::window::close_events([](Id id) { return script::closed(id); }),
+                                                ui::window::events([](Id id, const ui::Event& e) -> Msg {
+                                                    return std::holds_alternative<ui::window::CloseRequested>(e)
+                                                               ? fmt::format("close requested {}", id.value())
+                                                               : "";
+                                                }));
         };
         app.react = [](App& a, const Msg& m) {
             for (auto id : a.windows) {
@@ -118,8 +117,8 @@ class KeyCatcher final : public ui::Widget<Msg> {
 public:
     ui::Sizing size() const override { return {ui::Length::fill(), ui::Length::fill()}; }
     ui::Node layout(ui::widget::Tree&, ui::Renderer&, const ui::Limits& l) override { return ui::Node(l.max()); }
-    void draw(const ui::widget::Tree&, ui::Renderer&, const ui::Theme&, const ui::Style&, ui::Layout,
-              ui::mouse::Cursor, const ui::Rectangle&) const override {}
+    void draw(const ui::widget::Tree&, ui::Renderer&, const ui::Theme&, const ui::Style&, ui::Layout, ui::mouse::Cursor,
+              const ui::Rectangle&) const override {}
     ui::event::Status update(ui::widget::Tree&, const ui::Event& e, ui::Layout, ui::mouse::Cursor, ui::Renderer&,
                              ui::Clipboard&, ui::Shell<Msg>& shell, const ui::Rectangle&) override {
         auto* k = std::get_if<kb::KeyPressed>(&e);
@@ -172,8 +171,9 @@ TEST(Runtime, KeyPressSubscriptionSeesOnlyUncapturedKeysItAccepts) {
 
 // A red box of 20x10 at (10, 10) in a window of 40x30.
 Element red_box(const App&, Id) {
-    return ui::Container<Msg>(Element(ui::Container<Msg>(Element(ui::Space<Msg>(ui::Length::fixed(20), ui::Length::fixed(10))))
-                                          .style(ui::background(ui::Color::hex(0xFF0000)))))
+    return ui::Container<Msg>(
+               Element(ui::Container<Msg>(Element(ui::Space<Msg>(ui::Length::fixed(20), ui::Length::fixed(10))))
+                           .style(ui::background(ui::Color::hex(0xFF0000)))))
         .padding(10)
         .width(ui::Length::fill())
         .height(ui::Length::fill());
@@ -190,7 +190,8 @@ TEST(Runtime, ScaleFactorSizesTheOpeningWindowAndItsDrawing) {
         app.view = red_box;
         auto settings = script::sized(40, 30);
         settings.min_size = ui::Size{40, 30};
-        script::Runtime rt(script::daemon(std::move(app), [&](App& a) { return script::open(a, settings); }, c.app),
+        script::Runtime rt(script::daemon(
+                               std::move(app), [&](App& a) { return script::open(a, settings); }, c.app),
                            {.platform_scale_factor = c.platform});
         ASSERT_TRUE(rt.run_until_idle());
         const Id id = rt.windows().at(0);
@@ -271,8 +272,8 @@ public:
     ui::Node layout(ui::widget::Tree&, ui::Renderer&, const ui::Limits& l) override {
         return ui::Node(l.resolve(ui::Length::fixed(5), ui::Length::fixed(5), {}));
     }
-    void draw(const ui::widget::Tree&, ui::Renderer&, const ui::Theme&, const ui::Style&, ui::Layout,
-              ui::mouse::Cursor, const ui::Rectangle&) const override {}
+    void draw(const ui::widget::Tree&, ui::Renderer&, const ui::Theme&, const ui::Style&, ui::Layout, ui::mouse::Cursor,
+              const ui::Rectangle&) const override {}
     ui::widget::Tag tag() const override { return ui::widget::Tag::of<FocusState>(); }
     ui::widget::State state() const override { return ui::widget::State::make<FocusState>(name_, log_); }
     void operate(ui::widget::Tree& tree, ui::Layout, ui::Renderer&, ui::operation::Operation& op) override {
@@ -329,8 +330,8 @@ public:
     ui::Node layout(ui::widget::Tree&, ui::Renderer&, const ui::Limits& l) override {
         return ui::Node(l.resolve(ui::Length::fixed(5), ui::Length::fixed(5), {}));
     }
-    void draw(const ui::widget::Tree&, ui::Renderer&, const ui::Theme&, const ui::Style&, ui::Layout,
-              ui::mouse::Cursor, const ui::Rectangle&) const override {}
+    void draw(const ui::widget::Tree&, ui::Renderer&, const ui::Theme&, const ui::Style&, ui::Layout, ui::mouse::Cursor,
+              const ui::Rectangle&) const override {}
     ui::widget::Tag tag() const override { return ui::widget::Tag::of<SnapState>(); }
     ui::widget::State state() const override { return ui::widget::State::make<SnapState>(log_); }
     void operate(ui::widget::Tree& tree, ui::Layout layout, ui::Renderer&, ui::operation::Operation& op) override {

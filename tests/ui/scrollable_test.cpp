@@ -47,8 +47,8 @@ struct Log {
         }
         ui::Column<Msg> column;
         for (int i = 0; i < rows; ++i) {
-            column.add(ui::MouseArea<Msg>(ui::Text<Msg>("row " + std::to_string(i)).height(row_height))
-                           .on_press(Pressed{i}));
+            column.add(
+                ui::MouseArea<Msg>(ui::Text<Msg>("row " + std::to_string(i)).height(row_height)).on_press(Pressed{i}));
         }
         auto s = ui::Scrollable<Msg>(std::move(column).width(Length::fill()))
                      .id("log")
@@ -303,9 +303,9 @@ TEST(Scrollable, OddOffsetsAndEndlessContentKeepEveryPositionFinite) {
     // A viewport holding NaN never equals the last one reported: it would be
     // reported again on every event, and an application that answers each
     // report with a new view would never come to rest.
+    using ui::mouse::ScrollDelta;
     using ui::operation::AbsoluteOffset;
     using ui::operation::RelativeOffset;
-    using ui::mouse::ScrollDelta;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     struct Case {

@@ -63,7 +63,9 @@ TEST(Task, ReadyMessagesChainedAndBatchedArriveThroughUpdate) {
     const Case cases[] = {
         {"none", [] { return Task::none(); }, {}},
         {"ready", [] { return Task::done("a"); }, {"a"}},
-        {"chain keeps order", [] { return Task::done("a").then(Task::done("b")).then(Task::done("c")); }, {"a", "b", "c"}},
+        {"chain keeps order",
+         [] { return Task::done("a").then(Task::done("b")).then(Task::done("c")); },
+         {"a", "b", "c"}},
         {"batch yields all", [] { return Task::batch(Task::done("a"), Task::done("b")); }, {"a", "b"}},
         {"empty batch", [] { return Task::batch(std::vector<Task>{}); }, {}},
         {"map", [] { return Task::done("a").then(Task::done("b")).map([](Msg m) { return m + "!"; }); }, {"a!", "b!"}},
@@ -92,9 +94,8 @@ TEST(Task, ChainStartsTheSecondOnlyAfterTheFirstEnded) {
 
 TEST(Task, BatchRunsItsTasksAtOnceAndEndsWhenAllHaveEnded) {
     Gate gate;
-    Fixture f([&](App&) {
-        return Task::batch(gated(&gate, "slow"), gated(nullptr, "fast")).then(Task::done("after"));
-    });
+    Fixture f(
+        [&](App&) { return Task::batch(gated(&gate, "slow"), gated(nullptr, "fast")).then(Task::done("after")); });
     // The fast one finishes while the slow one still waits.
     ASSERT_TRUE(f.rt.run_until([&] { return !f.log().empty(); }));
     EXPECT_EQ(f.log(), (Strings{"fast"}));
@@ -163,9 +164,8 @@ TEST(Task, MessageFromATaskArrivesInALaterTurnNeverReentrantly) {
         if (m.starts_with("b")) return Task::done("d");
         return {};
     };
-    script::Runtime rt(script::daemon(std::move(app), [](App& a) {
-        return script::open(a, script::sized(50, 50)).then(Task::done("a"));
-    }));
+    script::Runtime rt(script::daemon(
+        std::move(app), [](App& a) { return script::open(a, script::sized(50, 50)).then(Task::done("a")); }));
     ASSERT_TRUE(rt.run_until_idle());
     const auto& s = rt.state();
     EXPECT_FALSE(s.reentered);

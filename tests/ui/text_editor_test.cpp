@@ -15,11 +15,11 @@ namespace {
 namespace te = ui::text_editor;
 namespace act = ui::text_editor::action;
 namespace ed = ui::text_editor::edit;
+using te::Motion;
+using te::Position;
 using ui::keyboard::KeyPressed;
 using ui::keyboard::Modifiers;
 using ui::keyboard::Named;
-using te::Motion;
-using te::Position;
 
 constexpr Modifiers none{};
 constexpr Modifiers shift{.shift = true};
@@ -54,32 +54,63 @@ TEST(TextEditorContent, PerformsActions) {
     const std::vector<ActionCase> cases = {
         {"typing", "", {insert('a'), insert(U'\u00e9'), insert(U'\U0001F600')}, "a\u00e9\U0001F600", {0, 7}},
         {"control characters are not typed", "", {insert(0x07), insert('x')}, "x", {0, 1}},
-        {"enter splits the line", "abcd", {move(Motion::Right), move(Motion::Right), edit(ed::Enter{})}, "ab\ncd",
+        {"enter splits the line",
+         "abcd",
+         {move(Motion::Right), move(Motion::Right), edit(ed::Enter{})},
+         "ab\ncd",
          {1, 0}},
-        {"backspace at a line start joins", "ab\ncd",
-         {move(Motion::DocumentEnd), move(Motion::Home), edit(ed::Backspace{})}, "abcd", {0, 2}},
+        {"backspace at a line start joins",
+         "ab\ncd",
+         {move(Motion::DocumentEnd), move(Motion::Home), edit(ed::Backspace{})},
+         "abcd",
+         {0, 2}},
         {"delete at a line end joins", "ab\ncd", {move(Motion::End), edit(ed::Delete{})}, "abcd", {0, 2}},
-        {"backspace takes a whole grapheme", "xe\u0301", {move(Motion::DocumentEnd), edit(ed::Backspace{})}, "x",
+        {"backspace takes a whole grapheme",
+         "xe\u0301",
+         {move(Motion::DocumentEnd), edit(ed::Backspace{})},
+         "x",
          {0, 1}},
         {"delete takes a whole emoji", "\U0001F44D\U0001F3FDz", {edit(ed::Delete{})}, "z", {0, 0}},
-        {"select a word back and erase", "hello world",
-         {move(Motion::DocumentEnd), select(Motion::WordLeft), edit(ed::Backspace{})}, "hello ", {0, 6}},
-        {"word right then type", "one two",
-         {move(Motion::WordRight), move(Motion::WordRight), insert('!')}, "one two!", {0, 8}},
+        {"select a word back and erase",
+         "hello world",
+         {move(Motion::DocumentEnd), select(Motion::WordLeft), edit(ed::Backspace{})},
+         "hello ",
+         {0, 6}},
+        {"word right then type",
+         "one two",
+         {move(Motion::WordRight), move(Motion::WordRight), insert('!')},
+         "one two!",
+         {0, 8}},
         {"select all and type", "a\nb\nc", {act::SelectAll{}, insert('x')}, "x", {0, 1}},
-        {"select word", "one two three", {move(Motion::WordRight), move(Motion::Right), act::SelectWord{}},
-         "one two three", {0, 7}, "two"},
+        {"select word",
+         "one two three",
+         {move(Motion::WordRight), move(Motion::Right), act::SelectWord{}},
+         "one two three",
+         {0, 7},
+         "two"},
         {"select line", "ab\ncd\nef", {move(Motion::Down), act::SelectLine{}}, "ab\ncd\nef", {1, 2}, "cd"},
-        {"selection across lines", "ab\ncd", {move(Motion::Right), select(Motion::DocumentEnd)}, "ab\ncd", {1, 2},
+        {"selection across lines",
+         "ab\ncd",
+         {move(Motion::Right), select(Motion::DocumentEnd)},
+         "ab\ncd",
+         {1, 2},
          "b\ncd"},
-        {"left collapses a selection to its start", "abcd",
-         {move(Motion::End), select(Motion::Left), select(Motion::Left), move(Motion::Left)}, "abcd", {0, 2}},
+        {"left collapses a selection to its start",
+         "abcd",
+         {move(Motion::End), select(Motion::Left), select(Motion::Left), move(Motion::Left)},
+         "abcd",
+         {0, 2}},
         {"paste of several lines", "", {edit(te::paste("one\ntwo\r\nthree"))}, "one\ntwo\nthree", {2, 5}},
-        {"paste replaces the selection and drops controls", "abc",
-         {act::SelectAll{}, edit(te::paste("x\ty\x01z"))}, "x\tyz", {0, 4}},
+        {"paste replaces the selection and drops controls",
+         "abc",
+         {act::SelectAll{}, edit(te::paste("x\ty\x01z"))},
+         "x\tyz",
+         {0, 4}},
         {"enter replaces the selection", "abc", {act::SelectAll{}, edit(ed::Enter{})}, "\n", {1, 0}},
-        {"home and end stay on the line", "ab\ncde",
-         {move(Motion::Down), move(Motion::End), insert('!'), move(Motion::Home), insert('>')}, "ab\n>cde!",
+        {"home and end stay on the line",
+         "ab\ncde",
+         {move(Motion::Down), move(Motion::End), insert('!'), move(Motion::Home), insert('>')},
+         "ab\n>cde!",
          {1, 1}},
     };
     for (const auto& c : cases) {
@@ -135,11 +166,15 @@ TEST(TextEditorContent, ScrollsByLinesWithinTheTextAndFollowsTheCaret) {
         float scroll;
     };
     const std::vector<Step> steps = {
-        {act::Scroll{3}, 3 * line_h},  {act::Scroll{-10}, 0},        {act::Scroll{1000}, bottom},
-        {move(Motion::DocumentStart), 0}, {move(Motion::DocumentEnd), bottom},
+        {act::Scroll{3}, 3 * line_h},
+        {act::Scroll{-10}, 0},
+        {act::Scroll{1000}, bottom},
+        {move(Motion::DocumentStart), 0},
+        {move(Motion::DocumentEnd), bottom},
         // A page up from line 49 lands on line 42 (100 pixels higher); the
         // view follows the caret.
-        {move(Motion::PageUp), 42 * line_h}, {move(Motion::Up), 41 * line_h},
+        {move(Motion::PageUp), 42 * line_h},
+        {move(Motion::Up), 41 * line_h},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(te::debug(s.action));

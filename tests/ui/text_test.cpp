@@ -50,8 +50,8 @@ TEST_F(TextSystem, RequestsMatchFamilyNamesOfLoadedFacesOnly) {
         {"unknown name", Font::with_name("Microsoft Sans Serif"), {"Tahoma", false, false}},
         // Installed on the system but not loaded: still the fallback.
         {"system family", Font::with_name("DejaVu Sans"), {"Tahoma", false, false}},
-        {"generic sans-serif italic", Font{text::Family::sans_serif(), text::Weight::Normal, text::Stretch::Normal,
-                                            text::Style::Italic},
+        {"generic sans-serif italic",
+         Font{text::Family::sans_serif(), text::Weight::Normal, text::Stretch::Normal, text::Style::Italic},
          {"Tahoma", false, true}},
     };
     for (const auto& c : cases) EXPECT_EQ(text::resolve(c.font), c.expect) << c.name;
@@ -77,10 +77,9 @@ TEST_F(TextSystem, MissingGlyphsComeFromThePlatformFallback) {
 }
 
 TEST_F(TextSystem, LineHeightRelativeAndAbsolute) {
-    EXPECT_FLOAT_EQ(lay("x", Size::infinity, Alignment::Start, nullptr, 10, text::LineHeight::relative(1.3f))
-                        ->min_bounds()
-                        .height,
-                    13);
+    EXPECT_FLOAT_EQ(
+        lay("x", Size::infinity, Alignment::Start, nullptr, 10, text::LineHeight::relative(1.3f))->min_bounds().height,
+        13);
     EXPECT_FLOAT_EQ(
         lay("x", Size::infinity, Alignment::Start, nullptr, 10, text::LineHeight::absolute(20))->min_bounds().height,
         20);
@@ -109,7 +108,8 @@ TEST_F(TextSystem, WrapsAtWordsWithinTheWidth) {
 
 TEST_F(TextSystem, AlignsLinesWithinTheParagraph) {
     const float w = lay("alpha beta")->min_bounds().width;
-    for (auto [align, expect] : {std::pair{Alignment::Start, 0.0f}, {Alignment::Center, 0.5f}, {Alignment::End, 1.0f}}) {
+    for (auto [align, expect] :
+         {std::pair{Alignment::Start, 0.0f}, {Alignment::Center, 0.5f}, {Alignment::End, 1.0f}}) {
         const auto p = lay("alpha beta gamma", w + 1, align);
         const auto runs = p->runs();
         ASSERT_EQ(runs.size(), 2u);

@@ -29,17 +29,14 @@ protected:
     static void SetUpTestSuite() { ui::testing::load_fonts(); }
 };
 
-El block(float w, float h) {
-    return ui::Space<M>(Length::fixed(w), Length::fixed(h));
-}
+El block(float w, float h) { return ui::Space<M>(Length::fixed(w), Length::fixed(h)); }
 
 El area(El content, M press) { return ui::MouseArea<M>(std::move(content)).on_press(std::move(press)); }
 
 TEST_F(Widgets, MouseAreaCapturesThePressItPublishes) {
     // An outer area of 100 x 40 holding an inner one of 30 x 20 at the top left.
-    Harness h({200, 200}, [] {
-        return area(ui::Column<M>().push(area(block(30, 20), "inner")).push(block(100, 20)), "outer");
-    });
+    Harness h({200, 200},
+              [] { return area(ui::Column<M>().push(area(block(30, 20), "inner")).push(block(100, 20)), "outer"); });
     EXPECT_THAT(h.click({10, 10}), ElementsAre("inner"));
     EXPECT_EQ(h.last_status(), ui::event::Status::Ignored);  // the release: nobody wanted it
     EXPECT_THAT(h.click({50, 10}), ElementsAre("outer"));
@@ -65,9 +62,8 @@ TEST_F(Widgets, MouseAreaDoubleClickFollowsTheClickRule) {
     };
     for (const auto& c : cases) {
         ui::time::ManualClock clock;
-        Harness h({100, 100}, [] {
-            return ui::MouseArea<M>(block(50, 50)).on_press("press").on_double_click("double");
-        });
+        Harness h({100, 100},
+                  [] { return ui::MouseArea<M>(block(50, 50)).on_press("press").on_double_click("double"); });
         EXPECT_THAT(h.click({10, 10}), ElementsAre("press")) << c.name;
         clock.advance(c.gap);
         EXPECT_EQ(h.click(c.second), c.expect) << c.name;
@@ -87,9 +83,7 @@ TEST_F(Widgets, ThirdQuickPressIsNotADoubleClick) {
 }
 
 TEST_F(Widgets, MouseAreaEnterAndExit) {
-    Harness h({100, 100}, [] {
-        return ui::MouseArea<M>(block(50, 50)).on_enter("enter").on_exit("exit");
-    });
+    Harness h({100, 100}, [] { return ui::MouseArea<M>(block(50, 50)).on_enter("enter").on_exit("exit"); });
     EXPECT_THAT(h.move_to({10, 10}), ElementsAre("enter"));
     EXPECT_THAT(h.move_to({20, 20}), IsEmpty());
     EXPECT_THAT(h.move_to({60, 20}), ElementsAre("exit"));
@@ -149,10 +143,13 @@ TEST_F(Widgets, RichTextLinkClickPublishesTheLink) {
 }
 
 TEST_F(Widgets, TextIsDrawnInItsColourWhereTheHarnessSaysIt) {
-    Harness h({200, 60}, [] {
-        return ui::Container<M>(ui::Text<M>("Hello").size(20).color(Color::hex(0xFF0000)))
-            .padding(ui::Padding{5, 0, 0, 30});
-    }, 2);
+    Harness h(
+        {200, 60},
+        [] {
+            return ui::Container<M>(ui::Text<M>("Hello").size(20).color(Color::hex(0xFF0000)))
+                .padding(ui::Padding{5, 0, 0, 30});
+        },
+        2);
     const auto img = h.render(Color::white());
     const auto box = *h.find_text("Hello");
     EXPECT_EQ(box.position(), (Point{30, 5}));
@@ -200,12 +197,18 @@ TEST_F(Widgets, ContainerStyleClipAndAlignment) {
 }
 
 TEST_F(Widgets, RuleDrawsOneSnappedLineInTheMiddle) {
-    Harness h({20, 10}, [] {
-        return ui::Column<M>()
-            .push(ui::Rule<M>::horizontal(1).style([](const ui::Theme&) { return ui::RuleStyle{.color = Color::hex(0x808080)}; }))
-            .push(ui::Rule<M>::horizontal(1).style([](const ui::Theme&) { return ui::RuleStyle{.color = Color::white()}; }))
-            .push(ui::Rule<M>::horizontal(5).style([](const ui::Theme&) { return ui::RuleStyle{.color = Color::black()}; }));
-    }, 2);
+    Harness h(
+        {20, 10},
+        [] {
+            return ui::Column<M>()
+                .push(ui::Rule<M>::horizontal(1).style(
+                    [](const ui::Theme&) { return ui::RuleStyle{.color = Color::hex(0x808080)}; }))
+                .push(ui::Rule<M>::horizontal(1).style(
+                    [](const ui::Theme&) { return ui::RuleStyle{.color = Color::white()}; }))
+                .push(ui::Rule<M>::horizontal(5).style(
+                    [](const ui::Theme&) { return ui::RuleStyle{.color = Color::black()}; }));
+        },
+        2);
     const auto img = h.render(Color::hex(0xC0C0C0));
     EXPECT_EQ(img.pixel(5, 0), 0xFF808080u);
     EXPECT_EQ(img.pixel(5, 1), 0xFF808080u);
@@ -296,7 +299,7 @@ TEST_F(Widgets, BoldAndItalicChangeTheGlyphsEvenWithoutAFace) {
     const QImage regular = render(ui::Font::with_name("WineTahoma"));
     EXPECT_NE(render(ui::Font::with_name("WineTahoma").bold()), regular);    // the bold face
     EXPECT_NE(render(ui::Font::with_name("WineTahoma").italic()), regular);  // slanted by the system
-    EXPECT_EQ(render(ui::Font::with_name("Tahoma")), regular);              // the same face by family
+    EXPECT_EQ(render(ui::Font::with_name("Tahoma")), regular);               // the same face by family
 }
 
 // The embedded Tahoma Bold is bold only in its bitmaps: its outlines are the

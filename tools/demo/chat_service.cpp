@@ -47,7 +47,9 @@ void seed(fake_service::ProxiedChat& chat, const bj::value& world) {
     }
     for (const auto& c : world.at("convos").as_array()) {
         const auto& object = c.as_object();
-        fake_service::Convo convo{.id = text_at(object, "id"), .members = {}, .messages = {},
+        fake_service::Convo convo{.id = text_at(object, "id"),
+                                  .members = {},
+                                  .messages = {},
                                   .unread_count = object.at("unread").to_number<std::int64_t>()};
         for (const auto& member : object.at("members").as_array()) convo.members.emplace_back(member.as_string());
         for (const auto& m : object.at("messages").as_array()) {

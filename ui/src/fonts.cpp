@@ -107,7 +107,8 @@ Resolved resolve(const Font& font) {
     switch (font.family.kind) {
         case Family::Kind::Name: {
             const auto& known = fonts().families;
-            auto it = std::find_if(known.begin(), known.end(), [&](const auto& k) { return same_name(k, font.family.name); });
+            auto it =
+                std::find_if(known.begin(), known.end(), [&](const auto& k) { return same_name(k, font.family.name); });
             r.family = it != known.end() ? *it : std::string(fallback_family);
             break;
         }

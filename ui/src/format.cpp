@@ -16,10 +16,10 @@ std::string num(float v) {
 
 std::string_view name(keyboard::Named n) {
     static constexpr std::array<std::string_view, 38> names = {
-        "Enter", "Tab",   "Space", "Escape", "Backspace", "Delete", "Insert",   "ArrowUp", "ArrowDown", "ArrowLeft",
-        "ArrowRight", "Home", "End", "PageUp", "PageDown", "Shift", "Control", "Alt", "Super", "CapsLock",
-        "ContextMenu", "Copy", "Cut", "Paste", "Undo", "Redo", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9",
-        "F10", "F11", "F12"};
+        "Enter",       "Tab",  "Space", "Escape", "Backspace", "Delete", "Insert",  "ArrowUp", "ArrowDown", "ArrowLeft",
+        "ArrowRight",  "Home", "End",   "PageUp", "PageDown",  "Shift",  "Control", "Alt",     "Super",     "CapsLock",
+        "ContextMenu", "Copy", "Cut",   "Paste",  "Undo",      "Redo",   "F1",      "F2",      "F3",        "F4",
+        "F5",          "F6",   "F7",    "F8",     "F9",        "F10",    "F11",     "F12"};
     const auto i = static_cast<std::size_t>(n);
     return i < names.size() ? names[i] : "Unknown";
 }
@@ -57,8 +57,8 @@ struct EventDebug {
     }
     std::string operator()(const keyboard::KeyPressed& e) const {
         return fmt::format(
-            "Keyboard(KeyPressed {{ key: {}, modified_key: {}, location: {}, modifiers: {}, text: {} }})",
-            debug(e.key), debug(e.modified_key), name(e.location), debug(e.modifiers), optional_text(e.text));
+            "Keyboard(KeyPressed {{ key: {}, modified_key: {}, location: {}, modifiers: {}, text: {} }})", debug(e.key),
+            debug(e.modified_key), name(e.location), debug(e.modifiers), optional_text(e.text));
     }
     std::string operator()(const keyboard::KeyReleased& e) const {
         return fmt::format("Keyboard(KeyReleased {{ key: {}, modified_key: {}, location: {}, modifiers: {} }})",

@@ -81,7 +81,8 @@ Node flex(Axis axis, const Limits& incoming, Length width, Length height, Paddin
         const auto main_factor = ax.main(sizing).fill_factor();
         const auto cross_factor = ax.cross(sizing).fill_factor();
         if ((main_compress || main_factor == 0) && (!cross_compress || cross_factor == 0)) {
-            nodes[i] = layout_child(i, child_limits(Size::zero(), ax.pack(available, cross_factor == 0 ? max_cross : cross)));
+            nodes[i] =
+                layout_child(i, child_limits(Size::zero(), ax.pack(available, cross_factor == 0 ? max_cross : cross)));
             available -= ax.main(nodes[i].size());
             cross = std::max(cross, ax.cross(nodes[i].size()));
         } else {

@@ -209,7 +209,8 @@ std::vector<Run> Paragraph::runs() const {
             const float x1 = static_cast<float>(line.cursorToX(end));
             const std::size_t b0 = byte_of_unit(impl_->content, start);
             const std::size_t b1 = byte_of_unit(impl_->content, end);
-            out.push_back({s, impl_->content.substr(b0, b1 - b0),
+            out.push_back({s,
+                           impl_->content.substr(b0, b1 - b0),
                            {std::min(x0, x1), static_cast<float>(li) * impl_->line_height, std::abs(x1 - x0),
                             impl_->line_height}});
         }

@@ -48,7 +48,8 @@ Event to_logical(Event event, float scale) {
             } else if constexpr (std::is_same_v<T, window::Opened>) {
                 e.size = e.size * k;
             } else if constexpr (std::is_same_v<T, mouse::WheelScrolled>) {
-                if (e.delta.unit == mouse::ScrollDelta::Unit::Pixels) e.delta = e.delta.pixels(e.delta.x * k, e.delta.y * k);
+                if (e.delta.unit == mouse::ScrollDelta::Unit::Pixels)
+                    e.delta = e.delta.pixels(e.delta.x * k, e.delta.y * k);
             }
         },
         event);

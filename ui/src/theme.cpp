@@ -53,13 +53,13 @@ Theme Theme::custom(std::string name, Palette palette) {
 
 Theme Theme::light() {
     static const Theme theme = custom("Light", {Color::white(), Color::black(), Color::hex(0x5865F2),
-                                               Color::hex(0x12664F), Color::hex(0xB77E33), Color::hex(0xC3423F)});
+                                                Color::hex(0x12664F), Color::hex(0xB77E33), Color::hex(0xC3423F)});
     return theme;
 }
 
 Theme Theme::dark() {
     static const Theme theme = custom("Dark", {Color::hex(0x2B2D31), Color::hex(0xE6E6E6), Color::hex(0x5865F2),
-                                              Color::hex(0x12664F), Color::hex(0xFFC14E), Color::hex(0xC3423F)});
+                                               Color::hex(0x12664F), Color::hex(0xFFC14E), Color::hex(0xC3423F)});
     return theme;
 }
 

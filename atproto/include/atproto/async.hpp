@@ -45,7 +45,7 @@ public:
         // Destroys the waiting handler, if any, on the calling thread.
         virtual void discard() = 0;
 
-        std::mutex mutex_;  // held while the handler is posted, or taken to be destroyed
+        std::mutex mutex_;           // held while the handler is posted, or taken to be destroyed
         Handoffs* owner_ = nullptr;  // null once the handler has gone
         std::list<std::shared_ptr<Slot>>::iterator at_;
     };
@@ -67,8 +67,9 @@ private:
 
 template <typename Handler, typename... Args>
 class HandoffSlot final : public Handoffs::Slot {
-    using Work = std::decay_t<decltype(boost::asio::prefer(boost::asio::get_associated_executor(std::declval<Handler&>()),
-                                                           boost::asio::execution::outstanding_work.tracked))>;
+    using Work =
+        std::decay_t<decltype(boost::asio::prefer(boost::asio::get_associated_executor(std::declval<Handler&>()),
+                                                  boost::asio::execution::outstanding_work.tracked))>;
 
 public:
     // Keeps the handler's executor busy until the handler has run or gone, so

@@ -53,7 +53,9 @@ inline auto get_list_feed(Agent& agent, lexicon::feed::GetListFeed request) { re
 inline auto get_author_feed(Agent& agent, lexicon::feed::GetAuthorFeed request) {
     return call(agent, std::move(request));
 }
-inline auto get_services(Agent& agent, lexicon::labeler::GetServices request) { return call(agent, std::move(request)); }
+inline auto get_services(Agent& agent, lexicon::labeler::GetServices request) {
+    return call(agent, std::move(request));
+}
 inline auto get_age_assurance_state(Agent& agent, lexicon::unspecced::GetAgeAssuranceState request = {}) {
     return call(agent, std::move(request));
 }

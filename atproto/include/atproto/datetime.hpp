@@ -43,7 +43,7 @@ public:
     static Datetime now();
 
     std::chrono::sys_seconds utc_seconds() const noexcept { return seconds_; }  // whole seconds of the instant
-    std::uint32_t subsecond_nanos() const noexcept { return nanos_; }  // 0 to 999999999
+    std::uint32_t subsecond_nanos() const noexcept { return nanos_; }           // 0 to 999999999
     int offset_minutes() const noexcept { return offset_; }
     // The wall-clock time in the value's own offset (for strftime-style text).
     std::chrono::local_seconds wall_clock() const noexcept {

@@ -20,9 +20,9 @@ struct Error {
     };
 
     Kind kind = Kind::Transport;
-    int status = 0;         // HTTP status when kind == Http
-    std::string error;      // the service's `error` field ("ExpiredToken"), if any
-    std::string message;    // the service's `message` field, or a description
+    int status = 0;       // HTTP status when kind == Http
+    std::string error;    // the service's `error` field ("ExpiredToken"), if any
+    std::string message;  // the service's `message` field, or a description
 
     static Error transport(std::string message) { return {Kind::Transport, 0, {}, std::move(message)}; }
     static Error decode(std::string message) { return {Kind::Decode, 0, {}, std::move(message)}; }
@@ -70,8 +70,8 @@ struct fmt::formatter<atproto::Error> {
             case atproto::Error::Kind::Io: kind = "Io"; break;
         }
         if (e.kind == atproto::Error::Kind::Http) {
-            return fmt::format_to(ctx.out(), "{} {{ status: {}, error: {:?}, message: {:?} }}", kind, e.status,
-                                  e.error, e.message);
+            return fmt::format_to(ctx.out(), "{} {{ status: {}, error: {:?}, message: {:?} }}", kind, e.status, e.error,
+                                  e.message);
         }
         return fmt::format_to(ctx.out(), "{}({:?})", kind, e.message);
     }

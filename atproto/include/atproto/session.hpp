@@ -68,7 +68,8 @@ struct Config {
 template <>
 struct fmt::formatter<atproto::Session> : fmt::formatter<std::string_view> {
     auto format(const atproto::Session& s, fmt::format_context& ctx) const -> decltype(ctx.out()) {
-        return fmt::format_to(ctx.out(), "Session {{ did: {:?}, handle: {:?}, access_jwt: \"***\", refresh_jwt: \"***\" }}",
-                              s.did, s.handle);
+        return fmt::format_to(ctx.out(),
+                              "Session {{ did: {:?}, handle: {:?}, access_jwt: \"***\", refresh_jwt: \"***\" }}", s.did,
+                              s.handle);
     }
 };

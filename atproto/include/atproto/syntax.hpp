@@ -131,8 +131,7 @@ public:
     friend auto operator<=>(const AtUri& a, const AtUri& b) { return a.text_ <=> b.text_; }
 
 private:
-    AtUri(std::string text, AtIdentifier authority)
-        : text_(std::move(text)), authority_(std::move(authority)) {}
+    AtUri(std::string text, AtIdentifier authority) : text_(std::move(text)), authority_(std::move(authority)) {}
 
     std::string text_;
     AtIdentifier authority_;

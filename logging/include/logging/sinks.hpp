@@ -11,8 +11,7 @@ namespace logging {
 // Renders one line: local time "%Y-%m-%dT%H:%M:%S%.3f%:z", " - ", level name,
 // a blank, the message, a line feed. With colour, time and level name are
 // written in the level's ANSI colour and the colour is reset before the message.
-std::string format_line(std::chrono::system_clock::time_point when, Level level,
-                        std::string_view message, bool colour);
+std::string format_line(std::chrono::system_clock::time_point when, Level level, std::string_view message, bool colour);
 
 // Writes lines to a stdio stream; colour only when the stream is a terminal.
 class StreamSink final : public Sink {

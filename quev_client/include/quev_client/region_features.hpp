@@ -53,8 +53,7 @@ struct ConfigResponse {
 
 template <>
 struct fmt::formatter<quev_client::region_features::Restriction> : fmt::formatter<std::string_view> {
-    auto format(quev_client::region_features::Restriction r, fmt::format_context& ctx) const
-        -> decltype(ctx.out()) {
+    auto format(quev_client::region_features::Restriction r, fmt::format_context& ctx) const -> decltype(ctx.out()) {
         using enum quev_client::region_features::Restriction;
         std::string_view name = r == Restricted ? "Restricted" : r == Blocked ? "Blocked" : "None";
         return fmt::formatter<std::string_view>::format(name, ctx);

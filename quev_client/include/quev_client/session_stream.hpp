@@ -24,8 +24,12 @@ namespace quev_client {
 
 // How one item of the merged input came in.
 namespace async_msg {
-struct MapMessage { bluesky::BoxedMessage message; };
-struct MapAction { bluesky::Action action; };
+struct MapMessage {
+    bluesky::BoxedMessage message;
+};
+struct MapAction {
+    bluesky::Action action;
+};
 struct Every3s {};
 struct Every30s {};
 }  // namespace async_msg
@@ -34,8 +38,8 @@ using AsyncMsg = std::variant<async_msg::MapMessage, async_msg::MapAction, async
 using ActionRunner = std::function<boost::asio::awaitable<void>(Client, MessageTx, bluesky::Action)>;
 
 struct StreamOptions {
-    std::shared_ptr<Clock> clock;     // the steady clock when empty
-    ActionRunner run_action;          // Client::update when empty
+    std::shared_ptr<Clock> clock;                     // the steady clock when empty
+    ActionRunner run_action;                          // Client::update when empty
     std::optional<Settings> settings = std::nullopt;  // read from the environment when empty
 };
 

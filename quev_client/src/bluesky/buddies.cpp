@@ -27,19 +27,19 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
 
     using Follows = atproto::lexicon::graph::GetFollowsOutput;
     bool logged_out = false;
-    auto follows = cursed::cursed<Follows>(
-        [agent = client.service, &logged_out](std::optional<std::string> cursor) -> awaitable<cursed::Step<Follows>> {
-            auto did = agent->did();
-            if (!did) {
-                logging::error(target, "logged out");
-                logged_out = true;
-                co_return std::nullopt;
-            }
-            // Named: g++ 12 mishandles temporaries inside co_await expressions.
-            atproto::lexicon::graph::GetFollows request{.actor = std::move(*did), .limit = {}, .cursor = std::move(cursor)};
-            auto page = co_await atproto::get_follows(*agent, std::move(request));
-            co_return cursed::Step<Follows>(std::move(page));
-        });
+    auto follows = cursed::cursed<Follows>([agent = client.service, &logged_out](
+                                               std::optional<std::string> cursor) -> awaitable<cursed::Step<Follows>> {
+        auto did = agent->did();
+        if (!did) {
+            logging::error(target, "logged out");
+            logged_out = true;
+            co_return std::nullopt;
+        }
+        // Named: g++ 12 mishandles temporaries inside co_await expressions.
+        atproto::lexicon::graph::GetFollows request{.actor = std::move(*did), .limit = {}, .cursor = std::move(cursor)};
+        auto page = co_await atproto::get_follows(*agent, std::move(request));
+        co_return cursed::Step<Follows>(std::move(page));
+    });
     std::size_t sent = 0;
     while (sent < max_buddies) {
         auto page = co_await follows->next();

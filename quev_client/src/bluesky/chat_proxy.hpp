@@ -16,8 +16,7 @@ namespace quev_client::bluesky {
 
 template <typename Request>
 boost::asio::awaitable<atproto::Result<typename Request::Output>> chat_call(atproto::Agent& agent,
-                                                                            const Settings& settings,
-                                                                            Request request) {
+                                                                            const Settings& settings, Request request) {
     auto proxy = settings.chat_proxy();
     if (!proxy) co_return std::unexpected(std::move(proxy.error()));
     // Named: g++ 12 mishandles temporaries inside co_await expressions.

@@ -46,19 +46,19 @@ std::vector<std::string> parse_identifiers(const std::vector<std::string>& membe
 
 awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::GetChats) {
     using Convos = convo::ListConvosOutput;
-    auto pages = cursed::cursed<Convos>(
-        [agent = client.service, settings = client.settings](
-            std::optional<std::string> cursor) -> awaitable<cursed::Step<Convos>> {
-            // Named: g++ 12 mishandles temporaries inside co_await expressions.
-            convo::ListConvos request{.limit = 100, .cursor = std::move(cursor)};
-            auto page = co_await chat_call(*agent, *settings, std::move(request));
-            co_return cursed::Step<Convos>(std::move(page));
-        });
+    auto pages = cursed::cursed<Convos>([agent = client.service, settings = client.settings](
+                                            std::optional<std::string> cursor) -> awaitable<cursed::Step<Convos>> {
+        // Named: g++ 12 mishandles temporaries inside co_await expressions.
+        convo::ListConvos request{.limit = 100, .cursor = std::move(cursor)};
+        auto page = co_await chat_call(*agent, *settings, std::move(request));
+        co_return cursed::Step<Convos>(std::move(page));
+    });
     for (std::size_t page_number = 0; page_number < max_chat_pages; ++page_number) {
         auto page = co_await pages->next();
         if (!page) break;
         for (const auto& view : page->convos) {
-            if (auto chat = chat_from(view)) send(message_tx, message::ChatUpdated{std::move(*chat)}, "message_tx closed!");
+            if (auto chat = chat_from(view))
+                send(message_tx, message::ChatUpdated{std::move(*chat)}, "message_tx closed!");
         }
     }
 }
@@ -78,7 +78,8 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
 awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::WatchChat action) {
     auto view = co_await client.get_convo(action.chat_id);
     if (view) {
-        if (auto chat = chat_from(*view)) send(message_tx, message::ChatUpdated{std::move(*chat)}, "message_tx closed!");
+        if (auto chat = chat_from(*view))
+            send(message_tx, message::ChatUpdated{std::move(*chat)}, "message_tx closed!");
     } else {
         logging::error(target, "get_convo {:?}: {:?}", action.chat_id, view.error());
     }
@@ -116,7 +117,8 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
         logging::error(target, "MarkRead {}", answer.error());
         co_return;
     }
-    if (auto chat = chat_from(answer->convo)) send(message_tx, message::ChatUpdated{std::move(*chat)}, "message_tx gone!");
+    if (auto chat = chat_from(answer->convo))
+        send(message_tx, message::ChatUpdated{std::move(*chat)}, "message_tx gone!");
 }
 
 }  // namespace quev_client::bluesky

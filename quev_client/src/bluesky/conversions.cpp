@@ -73,7 +73,9 @@ Buddy to_buddy(const buddy::List& group, const actor::ProfileView& profile) {
 
 Result<Chat> to_chat(const convo::ConvoView& view) {
     if (view.unread_count < 0) return std::unexpected(Error::decode("How unread can you be?"));
-    Chat chat{.id = view.id, .members = {}, .sort_at = Datetime::now(),
+    Chat chat{.id = view.id,
+              .members = {},
+              .sort_at = Datetime::now(),
               .unread_count = static_cast<std::uint64_t>(view.unread_count)};
     chat.members.reserve(view.members.size());
     for (const auto& member : view.members) chat.members.push_back(to_user(member));

@@ -20,9 +20,7 @@ namespace buddy {
 void debug_fmt(Out& out, const User& v) {
     record(out, "User", field("id", v.id), field("handle", v.handle), field("display_name", v.display_name));
 }
-void debug_fmt(Out& out, const List& v) {
-    record(out, "List", field("account", v.account), field("title", v.title));
-}
+void debug_fmt(Out& out, const List& v) { record(out, "List", field("account", v.account), field("title", v.title)); }
 void debug_fmt(Out& out, const Buddy& v) {
     record(out, "Buddy", field("list", v.list), field("mutual", v.mutual), field("sort_at", v.sort_at),
            field("user", v.user));
@@ -61,12 +59,8 @@ void debug_fmt(Out& out, const FeedMessage& v) {
 }  // namespace feed_message
 
 namespace labeler {
-void debug_fmt(Out& out, Blurs v) {
-    out += v == Blurs::Content ? "Content" : "Media";
-}
-void debug_fmt(Out& out, Severity v) {
-    out += v == Severity::Alert ? "Alert" : "Inform";
-}
+void debug_fmt(Out& out, Blurs v) { out += v == Blurs::Content ? "Content" : "Media"; }
+void debug_fmt(Out& out, Severity v) { out += v == Severity::Alert ? "Alert" : "Inform"; }
 
 namespace {
 struct ReasonName {
@@ -84,15 +78,9 @@ constexpr ReasonName reasons[] = {
 };
 }  // namespace
 
-std::string_view token(ReportReason reason) {
-    return reasons[static_cast<std::size_t>(reason)].token;
-}
-void debug_fmt(Out& out, ReportReason v) {
-    out += reasons[static_cast<std::size_t>(v)].name;
-}
-void debug_fmt(Out& out, const Label& v) {
-    record(out, "Label", field("uri", v.uri), field("cid", v.cid));
-}
+std::string_view token(ReportReason reason) { return reasons[static_cast<std::size_t>(reason)].token; }
+void debug_fmt(Out& out, ReportReason v) { out += reasons[static_cast<std::size_t>(v)].name; }
+void debug_fmt(Out& out, const Label& v) { record(out, "Label", field("uri", v.uri), field("cid", v.cid)); }
 void debug_fmt(Out& out, const LabelValue& v) {
     record(out, "LabelValue", field("adult_only", v.adult_only), field("blurs", v.blurs), field("id", v.id),
            field("description", v.description), field("name", v.name), field("severity", v.severity));

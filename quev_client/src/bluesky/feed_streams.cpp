@@ -61,23 +61,24 @@ Client::ListStream Client::get_mutual_timeline(std::optional<std::string> cursor
 }
 
 Client::ListStream Client::get_actor_feed(std::string filter, std::optional<std::string> cursor) const {
-    return cursed::cursed_cursor<ListOutput>(
-        std::move(cursor),
-        [agent = service, filter = std::move(filter)](std::optional<std::string> cursor) -> awaitable<Step<ListOutput>> {
-            auto own_did = agent->did();
-            if (!own_did) {
-                logging::error(target, "logged out");
-                co_return std::nullopt;
-            }
-            feed::GetAuthorFeed request{.actor = std::move(*own_did),
-                                        .limit = 40,
-                                        .cursor = std::move(cursor),
-                                        .filter = filter,
-                                        .include_pins = false};
-            auto page = co_await atproto::get_author_feed(*agent, std::move(request));
-            if (!page) co_return std::unexpected(std::move(page.error()));
-            co_return list_output(std::move(*page));
-        });
+    return cursed::cursed_cursor<ListOutput>(std::move(cursor),
+                                             [agent = service, filter = std::move(filter)](
+                                                 std::optional<std::string> cursor) -> awaitable<Step<ListOutput>> {
+                                                 auto own_did = agent->did();
+                                                 if (!own_did) {
+                                                     logging::error(target, "logged out");
+                                                     co_return std::nullopt;
+                                                 }
+                                                 feed::GetAuthorFeed request{.actor = std::move(*own_did),
+                                                                             .limit = 40,
+                                                                             .cursor = std::move(cursor),
+                                                                             .filter = filter,
+                                                                             .include_pins = false};
+                                                 auto page =
+                                                     co_await atproto::get_author_feed(*agent, std::move(request));
+                                                 if (!page) co_return std::unexpected(std::move(page.error()));
+                                                 co_return list_output(std::move(*page));
+                                             });
 }
 
 Client::ListStream Client::get_feed(std::string feed, std::optional<std::string> cursor) const {
@@ -95,8 +96,8 @@ Client::ListStream Client::get_list_feed(std::string list, std::optional<std::st
 cursed::BoxedStream<ChatOutput> Client::chat_stream(std::string chat_id, std::optional<std::string> cursor) const {
     return cursed::cursed_cursor<ChatOutput>(
         std::move(cursor),
-        [agent = service, settings = settings, chat_id = std::move(chat_id)](
-            std::optional<std::string> cursor) -> awaitable<Step<ChatOutput>> {
+        [agent = service, settings = settings,
+         chat_id = std::move(chat_id)](std::optional<std::string> cursor) -> awaitable<Step<ChatOutput>> {
             convo::GetMessages request{.convo_id = chat_id, .limit = {}, .cursor = std::move(cursor)};
             auto page = co_await bluesky::chat_call(*agent, *settings, std::move(request));
             if (!page) co_return std::unexpected(std::move(page.error()));
@@ -141,8 +142,8 @@ awaitable<void> Client::timeline_or_list(MessageTx message_tx, std::string list_
     co_await send_stream_messages(std::move(message_tx), std::move(list_id), std::move(stream), 1, send_cursor);
 }
 
-awaitable<void> Client::fetch_feed_messages(MessageTx message_tx, std::string feed_id, std::optional<std::string> cursor,
-                                            std::size_t pages) const {
+awaitable<void> Client::fetch_feed_messages(MessageTx message_tx, std::string feed_id,
+                                            std::optional<std::string> cursor, std::size_t pages) const {
     if (feed_id == "Mutuals") {
         auto stream = get_mutual_timeline(std::move(cursor));
         co_await send_stream_messages(std::move(message_tx), std::move(feed_id), std::move(stream), pages, true);

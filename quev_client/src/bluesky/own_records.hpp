@@ -14,7 +14,7 @@ namespace quev_client::bluesky {
 // request for want of authentication, as it would any other.
 template <typename Record>
 boost::asio::awaitable<atproto::Result<atproto::CreatedRecord>> create_own_record(atproto::Agent& agent,
-                                                                                   const Record& record) {
+                                                                                  const Record& record) {
     // Named: g++ 12 mishandles temporaries inside co_await expressions.
     std::string repo = agent.did().value_or("");
     std::string collection(Record::type_id);

@@ -29,21 +29,36 @@ enum class Confirmation : std::uint8_t { Confirmed, Cancelled };
 struct Message;
 
 namespace message {
-struct Action { quev_client::bluesky::Action action; bool operator==(const Action&) const = default; };
-struct BuddyList { buddy_list::Message message; bool operator==(const BuddyList&) const = default; };
+struct Action {
+    quev_client::bluesky::Action action;
+    bool operator==(const Action&) const = default;
+};
+struct BuddyList {
+    buddy_list::Message message;
+    bool operator==(const BuddyList&) const = default;
+};
 struct Chat {
     chat::ChatKind kind;
     chat::Message message;
     bool operator==(const Chat&) const = default;
 };
-struct Client { Box<quev_client::bluesky::Message> message; bool operator==(const Client&) const = default; };
-struct CloseChat { chat::ChatKind kind; bool operator==(const CloseChat&) const = default; };
+struct Client {
+    Box<quev_client::bluesky::Message> message;
+    bool operator==(const Client&) const = default;
+};
+struct CloseChat {
+    chat::ChatKind kind;
+    bool operator==(const CloseChat&) const = default;
+};
 struct Confirm {
     ui::window::Id id;
     Confirmation confirmation;
     bool operator==(const Confirm&) const = default;
 };
-struct Key { ui::keyboard::Key key; bool operator==(const Key&) const = default; };
+struct Key {
+    ui::keyboard::Key key;
+    bool operator==(const Key&) const = default;
+};
 struct OpenChat {
     std::string account_id;
     chat::ChatKind kind;
@@ -63,7 +78,10 @@ struct NewChat {
     std::string title;
     bool operator==(const NewChat&) const = default;
 };
-struct SignOn { sign_on::Message message; bool operator==(const SignOn&) const = default; };
+struct SignOn {
+    sign_on::Message message;
+    bool operator==(const SignOn&) const = default;
+};
 struct Window {
     ui::window::Id id;
     window::Message message;
@@ -75,7 +93,9 @@ struct WindowEvent {
     // Events have no equality of their own; equal debug forms count as equal.
     bool operator==(const WindowEvent&) const;
 };
-struct None { bool operator==(const None&) const = default; };
+struct None {
+    bool operator==(const None&) const = default;
+};
 }  // namespace message
 
 using MessageVariant =

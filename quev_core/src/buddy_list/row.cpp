@@ -85,8 +85,8 @@ std::string name_key(const std::string& name) {
 bool is_online(const std::optional<Datetime>& last_active, const Datetime& now) {
     if (!last_active) return false;
     using namespace std::chrono;
-    const nanoseconds since = (now.utc_seconds() - last_active->utc_seconds()) +
-                              nanoseconds(now.subsecond_nanos()) - nanoseconds(last_active->subsecond_nanos());
+    const nanoseconds since = (now.utc_seconds() - last_active->utc_seconds()) + nanoseconds(now.subsecond_nanos()) -
+                              nanoseconds(last_active->subsecond_nanos());
     // Whole seconds, truncated toward zero: activity in the future counts.
     return duration_cast<seconds>(since).count() < online_seconds;
 }
@@ -99,9 +99,7 @@ std::string rfc3339(const Datetime& t) {
 
 // ---- rows ----
 
-const std::string& row::Buddy::label() const {
-    return display_name && !display_name->empty() ? *display_name : handle;
-}
+const std::string& row::Buddy::label() const { return display_name && !display_name->empty() ? *display_name : handle; }
 
 const std::string& Row::id() const {
     return std::visit([](const auto& r) -> const std::string& { return r.id; }, *this);
@@ -185,8 +183,8 @@ Task Group::update(const AppMessage& message) {
     if (const auto* m = std::get_if<bsky::message::BuddyAdded>(&result)) {
         const auto& user = m->buddy.user;
         // A buddy's row, once made, stays: a later report only refiles it.
-        children.try_emplace(user.id, row::Buddy{user.id, user.handle, name, user.display_name, std::nullopt,
-                                                 m->buddy.mutual, false});
+        children.try_emplace(
+            user.id, row::Buddy{user.id, user.handle, name, user.display_name, std::nullopt, m->buddy.mutual, false});
         refile(user.id, m->buddy.sort_at);
     } else if (const auto* m = std::get_if<bsky::message::ChatUpdated>(&result)) {
         const auto& chat = m->chat;
@@ -194,11 +192,9 @@ Task Group::update(const AppMessage& message) {
         auto it = children.find(chat.id);
         if (it == children.end()) {
             it = children
-                     .emplace(chat.id,
-                              row::Chat{chat.id, title,
-                                        am::BuddyList{bm::SelectChildRow{name, chat.id}},
-                                        am::OpenChat{account, chat::ChatKind::chat(chat.id), title},
-                                        chat.sort_at, chat.unread_count, false})
+                     .emplace(chat.id, row::Chat{chat.id, title, am::BuddyList{bm::SelectChildRow{name, chat.id}},
+                                                 am::OpenChat{account, chat::ChatKind::chat(chat.id), title},
+                                                 chat.sort_at, chat.unread_count, false})
                      .first;
         }
         // The row keeps the time it was made with; title and count follow.
@@ -210,17 +206,15 @@ Task Group::update(const AppMessage& message) {
         for (const auto& member : chat.members) member_chats[member.id].insert(chat.id);
     } else if (const auto* l = std::get_if<bsky::message::NewList>(&result)) {
         const auto& e = l->list;
-        children.try_emplace(e.id, row::Feed{e.id, e.title,
-                                             am::BuddyList{bm::SelectChildRow{name, e.id}},
-                                             am::OpenChat{account, chat::ChatKind::list(e.id), e.title},
-                                             e.sort_at, false});
+        children.try_emplace(e.id,
+                             row::Feed{e.id, e.title, am::BuddyList{bm::SelectChildRow{name, e.id}},
+                                       am::OpenChat{account, chat::ChatKind::list(e.id), e.title}, e.sort_at, false});
         refile(e.id, e.sort_at);
     } else if (const auto* f = std::get_if<bsky::message::NewFeed>(&result)) {
         const auto& e = f->feed;
-        children.try_emplace(e.id, row::Feed{e.id, e.title,
-                                             am::BuddyList{bm::SelectChildRow{name, e.id}},
-                                             am::OpenChat{account, chat::ChatKind::feed(e.id), e.title},
-                                             e.sort_at, false});
+        children.try_emplace(e.id,
+                             row::Feed{e.id, e.title, am::BuddyList{bm::SelectChildRow{name, e.id}},
+                                       am::OpenChat{account, chat::ChatKind::feed(e.id), e.title}, e.sort_at, false});
         refile(e.id, e.sort_at);
     } else if (const auto* b = std::get_if<bsky::message::UserBlocked>(&result)) {
         // The blocked account's conversations go, rows and windows; its
@@ -268,10 +262,9 @@ Element Group::view(const Datetime& now) const {
     Element chevron =
         ui::mouse_area<AppMessage>(
             ui::container<AppMessage>(
-                ui::container<AppMessage>(quev_win9x::Chevron<AppMessage>(
-                                              ui::Length::fixed(7), ui::Length::fixed(7),
-                                              expanded ? quev_win9x::ArrowDirection::Down
-                                                       : quev_win9x::ArrowDirection::Right))
+                ui::container<AppMessage>(quev_win9x::Chevron<AppMessage>(ui::Length::fixed(7), ui::Length::fixed(7),
+                                                                          expanded ? quev_win9x::ArrowDirection::Down
+                                                                                   : quev_win9x::ArrowDirection::Right))
                     .padding({5, 0, 0, 0})
                     .height(ui::Length::fill())
                     .align_y(ui::Alignment::Center))

@@ -25,9 +25,9 @@ std::string title_for_chat(std::string_view account, std::span<const quev_client
 std::string local_date_text(const quev_client::Datetime& time) {
     // Month names by hand: the GUI sets the process locale, and strftime's
     // %B would follow it.
-    static constexpr std::array<std::string_view, 12> months = {
-        "January", "February", "March",     "April",   "May",      "June",
-        "July",    "August",   "September", "October", "November", "December"};
+    static constexpr std::array<std::string_view, 12> months = {"January",   "February", "March",    "April",
+                                                                "May",       "June",     "July",     "August",
+                                                                "September", "October",  "November", "December"};
     const std::time_t t = time.utc_seconds().time_since_epoch().count();
     ::tzset();  // localtime_r need not read TZ again, and tests change it
     std::tm local{};

@@ -112,7 +112,7 @@ Log::Slot Log::entry_of(const Order& at, const Shown& shown, const Quoted& quote
 }
 
 Log::Slot Log::work_out(const Order& at) const {
-    const auto marked_before = [&](RowId id, std::vector<Order> Marks::*by) {
+    const auto marked_before = [&](RowId id, std::vector<Order> Marks::* by) {
         if (id.value >= marks_.size()) return false;
         return std::ranges::any_of(marks_[id.value].*by, [&](const Order& o) { return Ahead{}(o, at); });
     };
@@ -202,7 +202,8 @@ void Log::settle(std::set<Order, Ahead> queue) {
         const auto answering = answers_.find(r->id);
         if (answering == answers_.end()) return;
         for (const RowId other : answering->second) {
-            if (const ChatRow* o = row(other); o && Ahead{}(from, Order{o->time, other})) queue.insert({o->time, other});
+            if (const ChatRow* o = row(other); o && Ahead{}(from, Order{o->time, other}))
+                queue.insert({o->time, other});
         }
     };
     while (!queue.empty()) {

@@ -4,8 +4,8 @@
 
 #include <logging/log.hpp>
 
-#include <fontconfig/fontconfig.h>
 #include <fmt/ranges.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -118,8 +118,7 @@ void trace_installed_faces() {
         if (FcPatternGetString(set->fonts[i], FC_POSTSCRIPT_NAME, 0, &value) == FcResultMatch) {
             postscript = reinterpret_cast<const char*>(value);
         }
-        logging::trace("quev", "{} {:?} {} {:?}", families, fmt::format("{}#{}", id, index), weight,
-                       postscript);
+        logging::trace("quev", "{} {:?} {} {:?}", families, fmt::format("{}#{}", id, index), weight, postscript);
     }
     if (set != nullptr) FcFontSetDestroy(set);
     FcObjectSetDestroy(objects);

@@ -86,15 +86,21 @@ std::expected<const Secret*, std::string> secret() {
 }
 
 const SecretSchema* schema() {
-    static const SecretSchema s = {
-        "quev_client.Password",
-        SECRET_SCHEMA_NONE,
-        {
-            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema s = {"quev_client.Password",
+                                   SECRET_SCHEMA_NONE,
+                                   {
+                                       {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                   },
+                                   0,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr};
     return &s;
 }
 
@@ -114,17 +120,21 @@ std::expected<Result, std::string> bounded(std::chrono::milliseconds timeout, St
     GMainContext* context = s.main_context_new();
     s.main_context_push_thread_default(context);
     GCancellable* cancellable = s.cancellable_new();
-    start(s, cancellable, +[](GObject*, GAsyncResult* result, gpointer data) {
-        auto& c = *static_cast<Call*>(data);
-        c.result = static_cast<GAsyncResult*>(c.s->object_ref(result));
-    }, &call);
+    start(
+        s, cancellable,
+        +[](GObject*, GAsyncResult* result, gpointer data) {
+            auto& c = *static_cast<Call*>(data);
+            c.result = static_cast<GAsyncResult*>(c.s->object_ref(result));
+        },
+        &call);
     struct Timer {
         const Secret* s = nullptr;
         GCancellable* cancellable = nullptr;
     } timer_data{&s, cancellable};
     GSource* timer = s.timeout_source_new(static_cast<guint>(timeout.count()));
     s.source_set_callback(
-        timer, +[](gpointer data) -> gboolean {
+        timer,
+        +[](gpointer data) -> gboolean {
             const auto& t = *static_cast<Timer*>(data);
             t.s->cancellable_cancel(t.cancellable);
             return G_SOURCE_REMOVE;

@@ -39,7 +39,8 @@ boost::asio::awaitable<std::expected<void, OpenerError>> open_url(std::string ur
                 if (WEXITSTATUS(status) == 0) co_return std::expected<void, OpenerError>{};
                 co_return std::unexpected(OpenerError{OpenerError::Kind::ExitStatus, WEXITSTATUS(status)});
             }
-            if (WIFSIGNALED(status)) co_return std::unexpected(OpenerError{OpenerError::Kind::Signal, WTERMSIG(status)});
+            if (WIFSIGNALED(status))
+                co_return std::unexpected(OpenerError{OpenerError::Kind::Signal, WTERMSIG(status)});
             continue;  // stopped or continued: not ended yet
         }
         if (done < 0 && errno != EINTR) co_return std::unexpected(OpenerError{OpenerError::Kind::Wait, errno});

@@ -29,15 +29,13 @@ constexpr float arrow_step = 0.05f;
 
 const ui::widget::Id scroll_id{"buddy-list"};
 
-Task snap(float x, float y) {
-    return ui::widget::snap_to<AppMessage>(scroll_id, {x, std::clamp(y, 0.0f, 1.0f)});
-}
+Task snap(float x, float y) { return ui::widget::snap_to<AppMessage>(scroll_id, {x, std::clamp(y, 0.0f, 1.0f)}); }
 
 AppMessage buddy_list_message(Message m) { return am::BuddyList{std::move(m)}; }
 
 Element logout_button() {
-    AppMessage confirm = am::OpenConfirm{"Log out?", "Log out?", Box<AppMessage>(action(action_::LogOut{})),
-                                         std::nullopt};
+    AppMessage confirm =
+        am::OpenConfirm{"Log out?", "Log out?", Box<AppMessage>(action(action_::LogOut{})), std::nullopt};
     auto icon = ui::Canvas<AppMessage>(win9x::Icon(win9x::icon::EXIT_TO_APP, win9x::color::black, false))
                     .width(ui::Length::fixed(10))
                     .height(ui::Length::fixed(10));
@@ -111,11 +109,12 @@ Element Window::view(ui::window::Id id) const {
             .scroll_down(buddy_list_message(bm::ScrollButtonDown{}))
             .on_scroll([](ui::scrollable::Viewport v) { return buddy_list_message(bm::Scrolled{v}); });
     // A two-line sunken frame.
-    Element framed = win9x::Bordered<AppMessage>(std::move(scrolled))
-                         .borders({win9x::color::shadow, win9x::color::black}, {win9x::color::white, win9x::color::face},
-                                  {win9x::color::white, win9x::color::face}, {win9x::color::shadow, win9x::color::black})
-                         .width(ui::Length::fill())
-                         .height(ui::Length::fill());
+    Element framed =
+        win9x::Bordered<AppMessage>(std::move(scrolled))
+            .borders({win9x::color::shadow, win9x::color::black}, {win9x::color::white, win9x::color::face},
+                     {win9x::color::white, win9x::color::face}, {win9x::color::shadow, win9x::color::black})
+            .width(ui::Length::fill())
+            .height(ui::Length::fill());
 
     auto tab_label = ui::container<AppMessage>(ui::Text<AppMessage>("Online")
                                                    .font(ui::Font::with_name("WineTahomaBold").bold())
@@ -128,12 +127,12 @@ Element Window::view(ui::window::Id id) const {
                                                  .height(ui::Length::fill()))
                        .padding({7, 3, 3, 3});
 
-    Element bottom = win9x::Bordered<AppMessage>(
-                         ui::Row<AppMessage>().push(ui::Space<AppMessage>::horizontal()).push(logout_button()))
-                         .borders({win9x::color::white}, {win9x::color::shadow}, {win9x::color::shadow},
-                                  {win9x::color::white})
-                         .width(ui::Length::fill())
-                         .height(ui::Length::shrink());
+    Element bottom =
+        win9x::Bordered<AppMessage>(
+            ui::Row<AppMessage>().push(ui::Space<AppMessage>::horizontal()).push(logout_button()))
+            .borders({win9x::color::white}, {win9x::color::shadow}, {win9x::color::shadow}, {win9x::color::white})
+            .width(ui::Length::fill())
+            .height(ui::Length::shrink());
 
     auto column = ui::Column<AppMessage>()
                       .push(win9x::title_bar(title_, window_message(id, window::message::Drag{}),

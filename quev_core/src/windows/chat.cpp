@@ -80,87 +80,85 @@ Task Window::file(ChatRow row) {
 Task Window::update_log(const AppMessage& message) {
     if (const auto* chat = std::get_if<app::Chat>(&message.variant())) {
         if (chat->kind != kind_) return Task::none();
-        return std::visit(
-            Overloaded{
-                [&](const message::DeselectRow&) {
-                    log_.select(std::nullopt);
-                    return Task::none();
-                },
-                [&](const message::SelectRow& m) {
-                    log_.select(m.row);
-                    return Task::none();
-                },
-                [&](const message::HoverRow& m) {
-                    log_.hover(m.row);
-                    return Task::none();
-                },
-                [&](const message::UnHover& m) {
-                    log_.unhover(m.row);
-                    return Task::none();
-                },
-                [&](const message::ScrollButtonDown&) { return snap(log_, log_.offset().y + 0.05f); },
-                [&](const message::ScrollButtonUp&) { return snap(log_, log_.offset().y - 0.05f); },
-                [&](const message::VerticalScrolled& m) { return snap(log_, 1.0f - m.value); },
-                [&](const message::Scrolled& m) {
-                    const auto offset = m.viewport.relative_offset();
-                    log_.scrolled_to({offset.x, offset.y});
-                    return Task::none();
-                },
-                [](const auto&) { return Task::none(); },
-            },
-            chat->message);
+        return std::visit(Overloaded{
+                              [&](const message::DeselectRow&) {
+                                  log_.select(std::nullopt);
+                                  return Task::none();
+                              },
+                              [&](const message::SelectRow& m) {
+                                  log_.select(m.row);
+                                  return Task::none();
+                              },
+                              [&](const message::HoverRow& m) {
+                                  log_.hover(m.row);
+                                  return Task::none();
+                              },
+                              [&](const message::UnHover& m) {
+                                  log_.unhover(m.row);
+                                  return Task::none();
+                              },
+                              [&](const message::ScrollButtonDown&) { return snap(log_, log_.offset().y + 0.05f); },
+                              [&](const message::ScrollButtonUp&) { return snap(log_, log_.offset().y - 0.05f); },
+                              [&](const message::VerticalScrolled& m) { return snap(log_, 1.0f - m.value); },
+                              [&](const message::Scrolled& m) {
+                                  const auto offset = m.viewport.relative_offset();
+                                  log_.scrolled_to({offset.x, offset.y});
+                                  return Task::none();
+                              },
+                              [](const auto&) { return Task::none(); },
+                          },
+                          chat->message);
     }
     const auto* client = std::get_if<app::Client>(&message.variant());
     if (!client) return Task::none();
-    return std::visit(
-        Overloaded{
-            [&](const result::ChatUpdated& m) {
-                if (kind_.is_chat() && m.chat.id == kind_.id) log_.fill_member_names(m.chat.members);
-                return Task::none();
-            },
-            [&](const result::NewChatCursor& m) {
-                if (kind_.is_chat() && m.chat_id == kind_.id) log_.maybe_update_cursor(m.cursor);
-                return Task::none();
-            },
-            [&](const result::NewListCursor& m) {
-                if (!kind_.is_chat() && m.list_id == kind_.id) log_.maybe_update_cursor(m.cursor);
-                return Task::none();
-            },
-            [&](const result::NewChatMessage& m) {
-                if (!kind_.is_chat() || m.message.chat_id != kind_.id) return Task::none();
-                ChatRow row = ChatRow::from(m.message);
-                if (const auto* name = log_.member_name(row.user_id)) row.author_name = *name;
-                return file(std::move(row));
-            },
-            [&](const result::NewListMessage& m) {
-                if (kind_.is_chat() || m.message.list_id != kind_.id) return Task::none();
-                return file(ChatRow::from(m.message));
-            },
-            [&](const result::PostLiked& m) {
-                if (const auto id = log_.find(m.post_id)) {
-                    if (auto* row = log_.row(*id)) {
-                        row->liked = m.like_id;
-                        log_.update_rows();
-                    }
-                }
-                return Task::none();
-            },
-            [&](const result::PostUnLiked& m) {
-                if (const auto id = log_.find(m.post_id)) {
-                    if (auto* row = log_.row(*id)) {
-                        row->liked.reset();
-                        log_.update_rows();
-                    }
-                }
-                return Task::none();
-            },
-            [&](const result::UserBlocked& m) {
-                log_.remove_author(m.did);
-                return Task::none();
-            },
-            [](const auto&) { return Task::none(); },
-        },
-        *client->message);
+    return std::visit(Overloaded{
+                          [&](const result::ChatUpdated& m) {
+                              if (kind_.is_chat() && m.chat.id == kind_.id) log_.fill_member_names(m.chat.members);
+                              return Task::none();
+                          },
+                          [&](const result::NewChatCursor& m) {
+                              if (kind_.is_chat() && m.chat_id == kind_.id) log_.maybe_update_cursor(m.cursor);
+                              return Task::none();
+                          },
+                          [&](const result::NewListCursor& m) {
+                              if (!kind_.is_chat() && m.list_id == kind_.id) log_.maybe_update_cursor(m.cursor);
+                              return Task::none();
+                          },
+                          [&](const result::NewChatMessage& m) {
+                              if (!kind_.is_chat() || m.message.chat_id != kind_.id) return Task::none();
+                              ChatRow row = ChatRow::from(m.message);
+                              if (const auto* name = log_.member_name(row.user_id)) row.author_name = *name;
+                              return file(std::move(row));
+                          },
+                          [&](const result::NewListMessage& m) {
+                              if (kind_.is_chat() || m.message.list_id != kind_.id) return Task::none();
+                              return file(ChatRow::from(m.message));
+                          },
+                          [&](const result::PostLiked& m) {
+                              if (const auto id = log_.find(m.post_id)) {
+                                  if (auto* row = log_.row(*id)) {
+                                      row->liked = m.like_id;
+                                      log_.update_rows();
+                                  }
+                              }
+                              return Task::none();
+                          },
+                          [&](const result::PostUnLiked& m) {
+                              if (const auto id = log_.find(m.post_id)) {
+                                  if (auto* row = log_.row(*id)) {
+                                      row->liked.reset();
+                                      log_.update_rows();
+                                  }
+                              }
+                              return Task::none();
+                          },
+                          [&](const result::UserBlocked& m) {
+                              log_.remove_author(m.did);
+                              return Task::none();
+                          },
+                          [](const auto&) { return Task::none(); },
+                      },
+                      *client->message);
 }
 
 Task Window::update_window(const AppMessage& message) {
@@ -188,8 +186,8 @@ Task Window::update_window(const AppMessage& message) {
                     if (kind_.is_chat()) return send(act::NewChatReply{kind_.id, m.text});
                     const ChatRow* parent = m.reply_id ? log_.row(*m.reply_id) : nullptr;
                     if (!parent) return send(act::JustPost{kind_.id, m.text});
-                    return send(act::Lists{
-                        kind_.id, bluesky::lists_action::ReplyToPost{m.text, parent->id, parent->root.value_or(parent->id)}});
+                    return send(act::Lists{kind_.id, bluesky::lists_action::ReplyToPost{
+                                                         m.text, parent->id, parent->root.value_or(parent->id)}});
                 },
                 [](const auto&) { return Task::none(); },
             },
@@ -197,35 +195,35 @@ Task Window::update_window(const AppMessage& message) {
     }
     const auto* client = std::get_if<app::Client>(&message.variant());
     if (!client) return Task::none();
-    return std::visit(
-        Overloaded{
-            [&](const result::ChatUpdated& m) {
-                if (!kind_.is_chat() || m.chat.id != kind_.id) return Task::none();
-                title_ = title_for_chat(account_, m.chat.members) + "'s Chat";
-                if (m.chat.unread_count > 0 && focused_) return send(act::MarkRead{m.chat.id, ""});
-                return Task::none();
-            },
-            [&](const result::NewChatMessage& m) {
-                if (kind_.is_chat() && m.message.chat_id == kind_.id && !other_party_ && m.message.user_id != account_) {
-                    other_party_ = m.message.user_id;
-                }
-                return Task::none();
-            },
-            [&](const result::JustPostSuccess& m) {
-                if (kind_.is_chat() || m.id != kind_.id) return Task::none();
-                editor_ = ui::text_editor::Content();
-                replying_to_.reset();
-                if (kind_.is_feed()) return send(act::FetchNewFeedMessages{kind_.id});
-                return send(act::FetchNewListMessages{kind_.id});
-            },
-            [&](const result::NewChatReplySuccess& m) {
-                if (!kind_.is_chat() || m.chat_id != kind_.id) return Task::none();
-                editor_ = ui::text_editor::Content();
-                return send(act::MarkRead{m.chat_id, ""});
-            },
-            [](const auto&) { return Task::none(); },
-        },
-        *client->message);
+    return std::visit(Overloaded{
+                          [&](const result::ChatUpdated& m) {
+                              if (!kind_.is_chat() || m.chat.id != kind_.id) return Task::none();
+                              title_ = title_for_chat(account_, m.chat.members) + "'s Chat";
+                              if (m.chat.unread_count > 0 && focused_) return send(act::MarkRead{m.chat.id, ""});
+                              return Task::none();
+                          },
+                          [&](const result::NewChatMessage& m) {
+                              if (kind_.is_chat() && m.message.chat_id == kind_.id && !other_party_ &&
+                                  m.message.user_id != account_) {
+                                  other_party_ = m.message.user_id;
+                              }
+                              return Task::none();
+                          },
+                          [&](const result::JustPostSuccess& m) {
+                              if (kind_.is_chat() || m.id != kind_.id) return Task::none();
+                              editor_ = ui::text_editor::Content();
+                              replying_to_.reset();
+                              if (kind_.is_feed()) return send(act::FetchNewFeedMessages{kind_.id});
+                              return send(act::FetchNewListMessages{kind_.id});
+                          },
+                          [&](const result::NewChatReplySuccess& m) {
+                              if (!kind_.is_chat() || m.chat_id != kind_.id) return Task::none();
+                              editor_ = ui::text_editor::Content();
+                              return send(act::MarkRead{m.chat_id, ""});
+                          },
+                          [](const auto&) { return Task::none(); },
+                      },
+                      *client->message);
 }
 
 }  // namespace quev_core::chat

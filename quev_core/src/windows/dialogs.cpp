@@ -18,8 +18,7 @@ using ui::Length;
 using ui::Padding;
 
 // The dialogs do not track focus: their title bar always looks focused.
-Element dialog(ui::window::Id id, const std::string& title, const std::string& text, float text_size,
-               Element buttons) {
+Element dialog(ui::window::Id id, const std::string& title, const std::string& text, float text_size, Element buttons) {
     auto body = ui::Text<AppMessage>(text)
                     .font(ui::Font::with_name("Microsoft Sans Serif"))
                     .size(text_size)
@@ -59,13 +58,13 @@ Window::Window(ui::Theme theme, std::string title, std::string text)
 Task Window::update(AppMessage) { return Task::none(); }
 
 Element Window::view(ui::window::Id id) const {
-    Element buttons = ui::Row<AppMessage>()
-                          .width(Length::fill())
-                          .padding(Padding{0, 0, 4, 0})
-                          .push(ui::Space<AppMessage>::horizontal(Length::fill()))
-                          .push(quev_win9x::text_button<AppMessage>("OK").on_release(
-                              window_message(id, window::message::Close{})))
-                          .push(ui::Space<AppMessage>::horizontal(Length::fill()));
+    Element buttons =
+        ui::Row<AppMessage>()
+            .width(Length::fill())
+            .padding(Padding{0, 0, 4, 0})
+            .push(ui::Space<AppMessage>::horizontal(Length::fill()))
+            .push(quev_win9x::text_button<AppMessage>("OK").on_release(window_message(id, window::message::Close{})))
+            .push(ui::Space<AppMessage>::horizontal(Length::fill()));
     return dialog(id, title_, text_, 9, std::move(buttons));
 }
 

@@ -39,8 +39,7 @@ ui::ContainerStyle panel_style(const ui::Theme&) { return {std::nullopt, Color::
 ui::ContainerStyle blue_panel_style(const ui::Theme&) { return {std::nullopt, Color::hex(0x0860A8), {}, false}; }
 
 ui::Font font(std::string name, ui::text::Weight weight = ui::text::Weight::Normal,
-              ui::text::Style style = ui::text::Style::Normal,
-              ui::text::Stretch stretch = ui::text::Stretch::Normal) {
+              ui::text::Style style = ui::text::Style::Normal, ui::text::Stretch stretch = ui::text::Stretch::Normal) {
     ui::Font f = ui::Font::with_name(std::move(name));
     f.weight = weight;
     f.style = style;
@@ -158,18 +157,19 @@ Task Window::update(AppMessage msg) {
 Element Window::view(ui::window::Id id) const {
     const std::optional<AppMessage> on_submit = submit();
 
-    Element logo = ui::Row<AppMessage>()
-                       .padding(Padding{7, 0, 0, 0})
-                       .push(ui::container<AppMessage>(
-                                 ui::container<AppMessage>(
-                                     ui::Column<AppMessage>().push(ui::Canvas<AppMessage>(SignOnLogo{})
-                                                                       .width(Length::fixed(190))
-                                                                       .height(Length::fixed(150))))
-                                     .width(Length::fixed(190))
-                                     .height(Length::fixed(150))
-                                     .style(blue_panel_style))
-                                 .width(Length::fill())
-                                 .align_x(Alignment::Center));
+    Element logo =
+        ui::Row<AppMessage>()
+            .padding(Padding{7, 0, 0, 0})
+            .push(
+                ui::container<AppMessage>(
+                    ui::container<AppMessage>(
+                        ui::Column<AppMessage>().push(
+                            ui::Canvas<AppMessage>(SignOnLogo{}).width(Length::fixed(190)).height(Length::fixed(150))))
+                        .width(Length::fixed(190))
+                        .height(Length::fixed(150))
+                        .style(blue_panel_style))
+                    .width(Length::fill())
+                    .align_x(Alignment::Center));
 
     Element separator =
         ui::container<AppMessage>(
@@ -206,25 +206,23 @@ Element Window::view(ui::window::Id id) const {
 
     Element screen_name_group =
         ui::Column<AppMessage>()
-            .push(label("ScreenName",
-                        font("WineTahomaBold", ui::text::Weight::Bold, ui::text::Style::Italic,
-                             ui::text::Stretch::Condensed),
-                        Color::hex(0x333366)))
+            .push(label(
+                "ScreenName",
+                font("WineTahomaBold", ui::text::Weight::Bold, ui::text::Style::Italic, ui::text::Stretch::Condensed),
+                Color::hex(0x333366)))
             .push(quev_win9x::text_input<AppMessage>("sign-on-screen-name", "<Screen Name>", screen_name_,
                                                      screen_name_changed, on_submit, false));
-    Element password_group =
-        ui::Column<AppMessage>()
-            .push(label("Password", font("WineTahoma"), std::nullopt))
-            .push(quev_win9x::text_input<AppMessage>("sign-on-password", "", password_, password_changed, on_submit,
-                                                     true))
-            .push(std::move(link_line));
+    Element password_group = ui::Column<AppMessage>()
+                                 .push(label("Password", font("WineTahoma"), std::nullopt))
+                                 .push(quev_win9x::text_input<AppMessage>("sign-on-password", "", password_,
+                                                                          password_changed, on_submit, true))
+                                 .push(std::move(link_line));
     Element form = ui::container<AppMessage>(
         ui::Column<AppMessage>().spacing(4).push(std::move(screen_name_group)).push(std::move(password_group)));
 
     // Never disabled: released with too-short input it sends the App's no-op.
-    Element banner = ui::container<AppMessage>(ui::Canvas<AppMessage>(SignOnBanner{})
-                                                   .width(Length::fixed(30))
-                                                   .height(Length::fixed(32)))
+    Element banner = ui::container<AppMessage>(
+                         ui::Canvas<AppMessage>(SignOnBanner{}).width(Length::fixed(30)).height(Length::fixed(32)))
                          .padding(Padding{1, 4, 4, 3});
     Element button = quev_win9x::Button<AppMessage>(std::move(banner))
                          .borders(quev_win9x::Borders{})

@@ -37,7 +37,9 @@ namespace detail {
 template <class Message, class Self>
 class Pushable : public Framed<Message, Self> {
 public:
-    Self borders(Borders b) && { return std::move(*this).with([&] { borders_ = std::move(b); }); }
+    Self borders(Borders b) && {
+        return std::move(*this).with([&] { borders_ = std::move(b); });
+    }
 
     Status status() const { return status_; }
 
@@ -66,8 +68,12 @@ public:
     // Raised, no messages, width and height shrink, padding 0.
     explicit Button(ui::Element<Message> content) : detail::Pushable<Message, Button<Message>>(std::move(content)) {}
 
-    Button on_press(Message m) && { return std::move(*this).with([&] { on_press_ = std::move(m); }); }
-    Button on_release(Message m) && { return std::move(*this).with([&] { on_release_ = std::move(m); }); }
+    Button on_press(Message m) && {
+        return std::move(*this).with([&] { on_press_ = std::move(m); });
+    }
+    Button on_release(Message m) && {
+        return std::move(*this).with([&] { on_release_ = std::move(m); });
+    }
 
     ui::widget::Tag tag() const override { return ui::widget::Tag::of<ButtonState>(); }
     ui::widget::State state() const override { return ui::widget::State::make<ButtonState>(); }

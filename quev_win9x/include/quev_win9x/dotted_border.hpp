@@ -21,8 +21,12 @@ public:
     explicit DottedBorder(ui::Element<Message> content)
         : Base(std::move(content), ui::Length::shrink(), ui::Length::shrink(), ui::Padding{}) {}
 
-    DottedBorder dot_color(ui::Color c) && { return std::move(*this).with([&] { dot_color_ = c; }); }
-    DottedBorder background(std::optional<ui::Color> c) && { return std::move(*this).with([&] { background_ = c; }); }
+    DottedBorder dot_color(ui::Color c) && {
+        return std::move(*this).with([&] { dot_color_ = c; });
+    }
+    DottedBorder background(std::optional<ui::Color> c) && {
+        return std::move(*this).with([&] { background_ = c; });
+    }
 
     void draw(const ui::widget::Tree& tree, ui::Renderer& r, const ui::Theme& theme, const ui::Style& style,
               ui::Layout layout, ui::mouse::Cursor cursor, const ui::Rectangle& viewport) const override {

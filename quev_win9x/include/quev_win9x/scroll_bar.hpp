@@ -138,13 +138,27 @@ public:
     ScrollBar(T start, T end, T value, std::function<Message(T)> on_change)
         : start_(start), end_(end), value_(value), on_change_(std::move(on_change)) {}
 
-    ScrollBar step(T s) && { return std::move(*this).with([&] { step_ = s; }); }
-    ScrollBar shift_step(T s) && { return std::move(*this).with([&] { shift_step_ = s; }); }
-    ScrollBar default_value(T v) && { return std::move(*this).with([&] { default_ = v; }); }
-    ScrollBar on_release(Message m) && { return std::move(*this).with([&] { on_release_ = std::move(m); }); }
-    ScrollBar width(float w) && { return std::move(*this).with([&] { width_ = w; }); }
-    ScrollBar height(ui::Length h) && { return std::move(*this).with([&] { height_ = h; }); }
-    ScrollBar style(StyleFn s) && { return std::move(*this).with([&] { class_ = std::move(s); }); }
+    ScrollBar step(T s) && {
+        return std::move(*this).with([&] { step_ = s; });
+    }
+    ScrollBar shift_step(T s) && {
+        return std::move(*this).with([&] { shift_step_ = s; });
+    }
+    ScrollBar default_value(T v) && {
+        return std::move(*this).with([&] { default_ = v; });
+    }
+    ScrollBar on_release(Message m) && {
+        return std::move(*this).with([&] { on_release_ = std::move(m); });
+    }
+    ScrollBar width(float w) && {
+        return std::move(*this).with([&] { width_ = w; });
+    }
+    ScrollBar height(ui::Length h) && {
+        return std::move(*this).with([&] { height_ = h; });
+    }
+    ScrollBar style(StyleFn s) && {
+        return std::move(*this).with([&] { class_ = std::move(s); });
+    }
 
     T value() const { return value_; }
     scroll_bar::Status status() const { return status_; }
@@ -171,8 +185,7 @@ public:
         auto& state = tree.state.get<ScrollBarState>();
         const ui::Rectangle bounds = layout.bounds();
         const bool over = cursor.is_over(bounds);
-        const double step =
-            static_cast<double>(state.modifiers.shift && shift_step_ ? *shift_step_ : step_);
+        const double step = static_cast<double>(state.modifiers.shift && shift_step_ ? *shift_step_ : step_);
         const double start = static_cast<double>(start_), end = static_cast<double>(end_);
         auto locate = [&] {
             if (auto p = cursor.position()) change(scroll_bar::locate(start, end, step, bounds, p->y), shell);
@@ -182,7 +195,8 @@ public:
             state.modifiers = m->modifiers;
         } else if (auto* key = std::get_if<ui::keyboard::KeyPressed>(&event); key && over) {
             if (key->key.is(ui::keyboard::Named::ArrowUp)) change(scroll_bar::increment(current(), step, end), shell);
-            if (key->key.is(ui::keyboard::Named::ArrowDown)) change(scroll_bar::decrement(current(), step, start), shell);
+            if (key->key.is(ui::keyboard::Named::ArrowDown))
+                change(scroll_bar::decrement(current(), step, start), shell);
             captured = true;
         } else if ((ui::event::is_left_press(event) || std::holds_alternative<ui::touch::FingerPressed>(event)) &&
                    over) {

@@ -30,11 +30,21 @@ public:
     Scrollable(ui::Element<Message> content, std::function<Message(float)> on_vertical, float y)
         : content_(std::move(content)), on_vertical_(std::move(on_vertical)), y_(y) {}
 
-    Scrollable id(ui::widget::Id i) && { return std::move(*this).with([&] { id_ = std::move(i); }); }
-    Scrollable scroll_up(Message m) && { return std::move(*this).with([&] { scroll_up_ = std::move(m); }); }
-    Scrollable scroll_down(Message m) && { return std::move(*this).with([&] { scroll_down_ = std::move(m); }); }
-    Scrollable width(ui::Length l) && { return std::move(*this).with([&] { width_ = l; }); }
-    Scrollable height(ui::Length l) && { return std::move(*this).with([&] { height_ = l; }); }
+    Scrollable id(ui::widget::Id i) && {
+        return std::move(*this).with([&] { id_ = std::move(i); });
+    }
+    Scrollable scroll_up(Message m) && {
+        return std::move(*this).with([&] { scroll_up_ = std::move(m); });
+    }
+    Scrollable scroll_down(Message m) && {
+        return std::move(*this).with([&] { scroll_down_ = std::move(m); });
+    }
+    Scrollable width(ui::Length l) && {
+        return std::move(*this).with([&] { width_ = l; });
+    }
+    Scrollable height(ui::Length l) && {
+        return std::move(*this).with([&] { height_ = l; });
+    }
     Scrollable on_scroll(std::function<Message(ui::scrollable::Viewport)> f) && {
         return std::move(*this).with([&] { on_scroll_ = std::move(f); });
     }

@@ -142,17 +142,17 @@ public:
             }
         }
         for (std::size_t i = 0; i < labels; ++i) {
-            status = ui::event::merge(status, children_[2 * i].widget().update(tree.children[2 * i], event,
-                                                                               layout.child(i), cursor, r, clipboard,
-                                                                               shell, viewport));
+            status =
+                ui::event::merge(status, children_[2 * i].widget().update(tree.children[2 * i], event, layout.child(i),
+                                                                          cursor, r, clipboard, shell, viewport));
         }
         // A content just selected has no node yet (the last node is still the
         // previous content's): it sees events once it has been laid out.
         if (!switched && has_content(tree, selected) && layout.child_count() > labels) {
             status = ui::event::merge(
                 status, children_[2 * selected + 1].widget().update(tree.children[2 * selected + 1], event,
-                                                                    layout.child(layout.child_count() - 1), cursor,
-                                                                    r, clipboard, shell, viewport));
+                                                                    layout.child(layout.child_count() - 1), cursor, r,
+                                                                    clipboard, shell, viewport));
         }
         return status;
     }

@@ -3,8 +3,8 @@
 // and the close box. Pressing the bar sends the window's drag message,
 // pressing the close box its close message; both act on the press.
 
-#include <quev_win9x/container_border.hpp>
 #include <quev_win9x/colors.hpp>
+#include <quev_win9x/container_border.hpp>
 
 #include <ui/widgets/container.hpp>
 #include <ui/widgets/flex.hpp>

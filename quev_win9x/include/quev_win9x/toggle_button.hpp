@@ -19,7 +19,9 @@ public:
     ToggleButton on_toggle(std::function<Message(bool)> f) && {
         return std::move(*this).with([&] { on_toggle_ = std::move(f); });
     }
-    ToggleButton is_toggled(bool on) && { return std::move(*this).with([&] { is_toggled_ = on; }); }
+    ToggleButton is_toggled(bool on) && {
+        return std::move(*this).with([&] { is_toggled_ = on; });
+    }
 
     ui::event::Status update(ui::widget::Tree& tree, const ui::Event& event, ui::Layout layout,
                              ui::mouse::Cursor cursor, ui::Renderer& r, ui::Clipboard& clipboard,

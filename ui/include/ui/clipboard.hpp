@@ -18,9 +18,7 @@ public:
 // A clipboard held in memory (tests, headless windows).
 class MemoryClipboard final : public Clipboard {
 public:
-    std::optional<std::string> read(Kind kind) override {
-        return kind == Kind::Standard ? standard_ : primary_;
-    }
+    std::optional<std::string> read(Kind kind) override { return kind == Kind::Standard ? standard_ : primary_; }
     void write(Kind kind, std::string contents) override {
         (kind == Kind::Standard ? standard_ : primary_) = std::move(contents);
     }

@@ -33,8 +33,8 @@ struct WheelScrolled {
 
 namespace keyboard {
 struct KeyPressed {
-    Key key{};               // the key without the effect of modifiers ("a" with Shift held)
-    Key modified_key{};      // the key with it ("A")
+    Key key{};           // the key without the effect of modifiers ("a" with Shift held)
+    Key modified_key{};  // the key with it ("A")
     Location location = Location::Standard;
     Modifiers modifiers{};
     std::optional<std::string> text{};  // what the press types, if anything
@@ -105,12 +105,11 @@ struct Rescaled {
 }  // namespace window
 
 using Event = std::variant<mouse::CursorEntered, mouse::CursorLeft, mouse::CursorMoved, mouse::ButtonPressed,
-                           mouse::ButtonReleased, mouse::WheelScrolled, keyboard::KeyPressed,
-                           keyboard::KeyReleased, keyboard::ModifiersChanged, touch::FingerPressed,
-                           touch::FingerMoved, touch::FingerLifted, touch::FingerLost, window::Opened,
-                           window::Closed, window::Moved, window::Resized, window::RedrawRequested,
-                           window::CloseRequested, window::Focused, window::Unfocused, window::Rescaled,
-                           input_method::Commit>;
+                           mouse::ButtonReleased, mouse::WheelScrolled, keyboard::KeyPressed, keyboard::KeyReleased,
+                           keyboard::ModifiersChanged, touch::FingerPressed, touch::FingerMoved, touch::FingerLifted,
+                           touch::FingerLost, window::Opened, window::Closed, window::Moved, window::Resized,
+                           window::RedrawRequested, window::CloseRequested, window::Focused, window::Unfocused,
+                           window::Rescaled, input_method::Commit>;
 
 namespace event {
 // Whether a widget used the event; a captured event is not acted on by

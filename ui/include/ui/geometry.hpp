@@ -83,9 +83,7 @@ struct Rectangle {
     constexpr float bottom() const { return y + height; }
 
     // Left and top edges inclusive, right and bottom exclusive.
-    constexpr bool contains(Point p) const {
-        return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height;
-    }
+    constexpr bool contains(Point p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
     constexpr bool intersects(const Rectangle& o) const {
         return x < o.x + o.width && o.x < x + width && y < o.y + o.height && o.y < y + height;
     }

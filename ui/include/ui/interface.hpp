@@ -30,9 +30,7 @@ public:
         size_ = size;
         if (root_) relayout(renderer);
     }
-    void relayout(Renderer& renderer) {
-        node_ = root_->widget().layout(tree_, renderer, Limits(Size::zero(), size_));
-    }
+    void relayout(Renderer& renderer) { node_ = root_->widget().layout(tree_, renderer, Limits(Size::zero(), size_)); }
 
     struct Outcome {
         std::vector<Message> messages;

@@ -36,7 +36,18 @@ enum class Named : std::uint8_t {
     Paste,
     Undo,
     Redo,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
 };
 
 // A key as the layout maps it: a named key, the character(s) it types (for
@@ -48,9 +59,9 @@ struct Key {
     std::variant<Unidentified, Named, std::string> value;
 
     Key() = default;
-    Key(Named n) : value(n) {}                      // NOLINT: implicit on purpose
-    Key(std::string ch) : value(std::move(ch)) {}   // NOLINT: implicit on purpose
-    Key(const char* ch) : value(std::string(ch)) {} // NOLINT: implicit on purpose
+    Key(Named n) : value(n) {}                       // NOLINT: implicit on purpose
+    Key(std::string ch) : value(std::move(ch)) {}    // NOLINT: implicit on purpose
+    Key(const char* ch) : value(std::string(ch)) {}  // NOLINT: implicit on purpose
 
     std::optional<Named> named() const {
         if (auto* n = std::get_if<Named>(&value)) return *n;

@@ -47,7 +47,9 @@ public:
     Point position() const { return bounds().position(); }
     const Node& node() const { return *node_; }
     std::size_t child_count() const { return node_->children.size(); }
-    Layout child(std::size_t i) const { return Layout(node_->children[i], offset_ + Vector{node_->bounds.x, node_->bounds.y}); }
+    Layout child(std::size_t i) const {
+        return Layout(node_->children[i], offset_ + Vector{node_->bounds.x, node_->bounds.y});
+    }
 
     class Iterator {
     public:
@@ -105,8 +107,8 @@ enum class Axis : std::uint8_t { Horizontal, Vertical };
 // first; those that fill it share what is left by their fill factors. When
 // the flex shrinks on the cross axis, children that fill the cross axis are
 // measured after the others and take the cross size those set.
-Node flex(Axis axis, const Limits& limits, Length width, Length height, Padding padding, float spacing,
-          Alignment align, std::size_t count, FunctionRef<Sizing(std::size_t index)> size_of,
+Node flex(Axis axis, const Limits& limits, Length width, Length height, Padding padding, float spacing, Alignment align,
+          std::size_t count, FunctionRef<Sizing(std::size_t index)> size_of,
           FunctionRef<Node(std::size_t index, const Limits&)> layout_child);
 
 }  // namespace layout

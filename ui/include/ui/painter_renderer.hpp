@@ -24,8 +24,8 @@ QImage frame_image(QSize size);
 // A paragraph as drawn in the last frame, in logical window coordinates.
 struct DrawnText {
     std::string text;
-    Rectangle bounds{};   // the paragraph's box
-    Rectangle visible{};  // the part inside its clip (empty when clipped away)
+    Rectangle bounds{};           // the paragraph's box
+    Rectangle visible{};          // the part inside its clip (empty when clipped away)
     std::vector<text::Run> runs;  // span pieces, in window coordinates
 };
 

@@ -78,7 +78,7 @@ public:
         Theme theme = Theme::light();
         std::string title;
         mouse::Interaction interaction = mouse::Interaction::None;
-        bool focused = false;  // has the keyboard focus
+        bool focused = false;                     // has the keyboard focus
         std::optional<Color> painted_background;  // of the last frame
     };
 

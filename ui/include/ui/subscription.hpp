@@ -50,11 +50,11 @@ public:
         using To = std::invoke_result_t<F, Message>;
         Subscription<To> out;
         for (auto& r : recipes_) {
-            out.recipes_.push_back([r = std::move(r), f](window::Id id, const Event& e,
-                                                          event::Status s) -> std::optional<To> {
-                if (auto m = r(id, e, s)) return f(std::move(*m));
-                return std::nullopt;
-            });
+            out.recipes_.push_back(
+                [r = std::move(r), f](window::Id id, const Event& e, event::Status s) -> std::optional<To> {
+                    if (auto m = r(id, e, s)) return f(std::move(*m));
+                    return std::nullopt;
+                });
         }
         return out;
     }
@@ -96,8 +96,8 @@ inline bool is_window_event(const Event& e) {
         [](const auto& v) {
             using T = std::decay_t<decltype(v)>;
             return std::is_same_v<T, Opened> || std::is_same_v<T, Closed> || std::is_same_v<T, Moved> ||
-                   std::is_same_v<T, Resized> || std::is_same_v<T, CloseRequested> ||
-                   std::is_same_v<T, Focused> || std::is_same_v<T, Unfocused> || std::is_same_v<T, Rescaled>;
+                   std::is_same_v<T, Resized> || std::is_same_v<T, CloseRequested> || std::is_same_v<T, Focused> ||
+                   std::is_same_v<T, Unfocused> || std::is_same_v<T, Rescaled>;
         },
         e);
 }

@@ -179,8 +179,8 @@ public:
     template <class F, class G>
     static Task perform(F make, G map) {
         return from([make = std::move(make), map = std::move(map)](task::Context& ctx, Emit emit, Done done) mutable {
-            ctx.spawn(task::detail::perform<Message>(ctx, std::move(make), std::move(map), std::move(emit),
-                                                     std::move(done)));
+            ctx.spawn(
+                task::detail::perform<Message>(ctx, std::move(make), std::move(map), std::move(emit), std::move(done)));
         });
     }
     // Awaits `make()`, whose result is a message.
@@ -270,13 +270,13 @@ namespace window {
 // window exists.
 inline std::pair<Id, Task<Id>> open(Settings settings) {
     const Id id = Id::unique();
-    auto task = Task<Id>::from([id, settings = std::move(settings)](task::Context& ctx, Task<Id>::Emit emit,
-                                                                     Task<Id>::Done done) mutable {
-        ctx.open_window(id, std::move(settings), [id, emit = std::move(emit), done = std::move(done)] {
-            emit(id);
-            done();
+    auto task = Task<Id>::from(
+        [id, settings = std::move(settings)](task::Context& ctx, Task<Id>::Emit emit, Task<Id>::Done done) mutable {
+            ctx.open_window(id, std::move(settings), [id, emit = std::move(emit), done = std::move(done)] {
+                emit(id);
+                done();
+            });
         });
-    });
     return {id, std::move(task)};
 }
 
@@ -301,8 +301,7 @@ Task<Message> set_level(Id id, Level level) {
 // Nothing cancels a request that is still pending.
 template <class Message>
 Task<Message> request_user_attention(Id id, std::optional<UserAttention> attention) {
-    return Task<Message>::effect(
-        [id, attention](task::Context& ctx) { ctx.request_user_attention(id, attention); });
+    return Task<Message>::effect([id, attention](task::Context& ctx) { ctx.request_user_attention(id, attention); });
 }
 
 }  // namespace window

@@ -234,8 +234,8 @@ public:
     template <class W>
         requires std::derived_from<std::remove_cvref_t<W>, Widget<Message>>
     Element(W&& widget)  // NOLINT: any widget converts to an element
-        // `new` here rather than make_unique: widgets may keep their move
-        // constructor private to this class.
+                         // `new` here rather than make_unique: widgets may keep their move
+                         // constructor private to this class.
         : widget_(new std::remove_cvref_t<W>(std::forward<W>(widget))) {}
 
     Widget<Message>& widget() { return *widget_; }
@@ -314,8 +314,7 @@ public:
                          Clipboard& clipboard, Shell<To>& shell, const Rectangle& viewport) override {
         std::vector<From> inner_messages;
         Shell<From> inner(inner_messages);
-        const auto status =
-            content_.widget().update(tree, event, layout, cursor, r, clipboard, inner, viewport);
+        const auto status = content_.widget().update(tree, event, layout, cursor, r, clipboard, inner, viewport);
         shell.merge(inner, inner_messages, f_);
         return status;
     }

@@ -60,7 +60,8 @@ private:
 }  // namespace
 
 std::unique_ptr<Operation> focus(widget::Id id) {
-    return std::make_unique<FocusWhere>([id = std::move(id)](std::size_t, const widget::Id* at) { return at && *at == id; });
+    return std::make_unique<FocusWhere>(
+        [id = std::move(id)](std::size_t, const widget::Id* at) { return at && *at == id; });
 }
 
 std::unique_ptr<Operation> focus_next() { return std::make_unique<Step>(true); }

@@ -42,8 +42,7 @@ Style default_style(const Theme& theme, Status status) {
     const auto& p = theme.extended_palette();
     Style s;
     s.vertical_rail.background = Background(p.background.weak.color);
-    s.vertical_rail.scroller.color =
-        status == Status::Active ? p.background.strong.color : p.primary.strong.color;
+    s.vertical_rail.scroller.color = status == Status::Active ? p.background.strong.color : p.primary.strong.color;
     s.horizontal_rail = s.vertical_rail;
     return s;
 }
@@ -76,8 +75,8 @@ Geometry geometry(const State& state, Layout layout, const Scrollbar& bar) {
     const float h = std::min(std::max(g.bounds.height * g.bounds.height / g.content_bounds.height, min_scroller_height),
                              g.bounds.height);
     const float y = state.absolute_y(g.bounds.height, g.content_bounds.height);
-    g.scroller = Rectangle{centre - bar.scroller_width / 2, g.bounds.y + (g.bounds.height - h) * (y / r),
-                           bar.scroller_width, h};
+    g.scroller =
+        Rectangle{centre - bar.scroller_width / 2, g.bounds.y + (g.bounds.height - h) * (y / r), bar.scroller_width, h};
     return g;
 }
 
@@ -101,8 +100,8 @@ Node layout(const Limits& limits, Length width, Length height, const Scrollbar& 
     return Node(size, std::move(children));
 }
 
-Update update(State& state, const Event& event, Layout layout, mouse::Cursor cursor, const Scrollbar& bar,
-              bool reports, FunctionRef<event::Status(mouse::Cursor, const Rectangle&)> content) {
+Update update(State& state, const Event& event, Layout layout, mouse::Cursor cursor, const Scrollbar& bar, bool reports,
+              FunctionRef<event::Status(mouse::Cursor, const Rectangle&)> content) {
     Update out;
     Geometry g = geometry(state, layout, bar);
     const float before = state.absolute_y(g.bounds.height, g.content_bounds.height);
@@ -123,8 +122,8 @@ Update update(State& state, const Event& event, Layout layout, mouse::Cursor cur
 
     if (out.status == event::Status::Ignored) {
         if (const auto* wheel = std::get_if<mouse::WheelScrolled>(&event); wheel && cursor.is_over(g.bounds)) {
-            const float dy = wheel->delta.unit == mouse::ScrollDelta::Unit::Lines ? wheel->delta.y * line_step
-                                                                                   : wheel->delta.y;
+            const float dy =
+                wheel->delta.unit == mouse::ScrollDelta::Unit::Lines ? wheel->delta.y * line_step : wheel->delta.y;
             const float after = within(before - (std::isfinite(dy) ? dy : 0.0f), r);
             if (after != before) {
                 state.offset_ = Absolute{after};
@@ -137,9 +136,8 @@ Update update(State& state, const Event& event, Layout layout, mouse::Cursor cur
             if (position && lane.contains(*position)) {
                 // On the scroller: hold it where it was taken; on the rail:
                 // centre it under the cursor first.
-                state.scroller_grabbed_at = g.scroller->contains(*position)
-                                                ? (position->y - g.scroller->y) / g.scroller->height
-                                                : 0.5f;
+                state.scroller_grabbed_at =
+                    g.scroller->contains(*position) ? (position->y - g.scroller->y) / g.scroller->height : 0.5f;
                 set_from_cursor(position->y);
                 out.status = event::Status::Captured;
             }
@@ -152,7 +150,7 @@ Update update(State& state, const Event& event, Layout layout, mouse::Cursor cur
         }
     }
 
-    const Status status = state.scroller_grabbed_at      ? Status::Dragged
+    const Status status = state.scroller_grabbed_at  ? Status::Dragged
                           : cursor.is_over(g.bounds) ? Status::Hovered
                                                      : Status::Active;
     if (std::holds_alternative<window::RedrawRequested>(event)) {

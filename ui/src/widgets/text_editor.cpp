@@ -26,10 +26,9 @@ Node layout(const Content& content, const Limits& limits, const Params& p) {
     // out when the editor shrinks to its text.
     content.layout(metrics);
     const float line_h = content.impl().line_height();
-    const Size size = narrowed.resolve(
-        p.width, p.height,
-        {std::isfinite(metrics.width) ? metrics.width + p.padding.horizontal() : 0,
-         std::max(content.content_height(), line_h) + p.padding.vertical()});
+    const Size size = narrowed.resolve(p.width, p.height,
+                                       {std::isfinite(metrics.width) ? metrics.width + p.padding.horizontal() : 0,
+                                        std::max(content.content_height(), line_h) + p.padding.vertical()});
     metrics.height = std::max(size.height - p.padding.vertical(), 0.0f);
     metrics.width = std::max(size.width - p.padding.horizontal(), 0.0f);
     content.layout(metrics);
@@ -80,8 +79,8 @@ Update update(State& state, const Content& content, const Event& event, Layout l
         const float room = content.content_height() - text_bounds.height;
         if (cursor.is_over(bounds) && room > 0) {
             const float line_h = content.impl().line_height();
-            const float lines = wheel->delta.unit == mouse::ScrollDelta::Unit::Lines ? -wheel->delta.y
-                                                                                     : -wheel->delta.y / line_h;
+            const float lines =
+                wheel->delta.unit == mouse::ScrollDelta::Unit::Lines ? -wheel->delta.y : -wheel->delta.y / line_h;
             const int n = static_cast<int>(std::lround(lines));
             const float now = content.scroll_offset();
             if (n != 0 && !((n < 0 && now <= 0) || (n > 0 && now >= room))) {
@@ -106,9 +105,7 @@ Update update(State& state, const Content& content, const Event& event, Layout l
         text_field::follow_window(state.focused, event, out.redraw);
     }
 
-    const Status status = state.focused            ? Status::Focused
-                          : cursor.is_over(bounds) ? Status::Hovered
-                                                   : Status::Active;
+    const Status status = state.focused ? Status::Focused : cursor.is_over(bounds) ? Status::Hovered : Status::Active;
     if (std::holds_alternative<window::RedrawRequested>(event)) {
         state.last_status = status;
     } else if (state.last_status != status || was_focused != state.focused.has_value() || !out.actions.empty()) {

@@ -34,7 +34,8 @@ bool follow_window(std::optional<Focus>& focused, const Event& event, RedrawRequ
         if (!f.is_window_focused) return true;  // no blink: no frames asked for
         f.now = time::now();
         const auto elapsed = f.now > f.updated_at ? f.now - f.updated_at : time::Instant::duration::zero();
-        redraw = redraw.combine({RedrawRequest::Kind::At, f.now + (Focus::blink_interval - elapsed % Focus::blink_interval)});
+        redraw = redraw.combine(
+            {RedrawRequest::Kind::At, f.now + (Focus::blink_interval - elapsed % Focus::blink_interval)});
     } else {
         return false;
     }

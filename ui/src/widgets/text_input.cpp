@@ -87,9 +87,7 @@ Update on_key(State& state, const keyboard::KeyPressed& key, Clipboard& clipboar
         if (!m.shift) sel.anchor = to;
     };
     auto word_back = [&](std::size_t from) { return p.secure ? 0 : unicode::previous_word_start(value, from); };
-    auto word_forward = [&](std::size_t from) {
-        return p.secure ? value.size() : unicode::next_word_end(value, from);
-    };
+    auto word_forward = [&](std::size_t from) { return p.secure ? value.size() : unicode::next_word_end(value, from); };
     auto copy = [&] {
         if (!p.secure && !sel.empty()) {
             clipboard.write(Clipboard::Kind::Standard, std::string(value.substr(sel.start(), sel.end() - sel.start())));
@@ -155,9 +153,7 @@ Update on_key(State& state, const keyboard::KeyPressed& key, Clipboard& clipboar
                 return out;
             case Named::Home: move(0); return out;
             case Named::End: move(value.size()); return out;
-            case Named::Escape:
-                state.unfocus();
-                return out;
+            case Named::Escape: state.unfocus(); return out;
             case Named::Copy: copy(); return out;
             case Named::Cut:
                 if (!p.secure && !sel.empty()) {
@@ -213,9 +209,10 @@ Node layout(State& state, Renderer& r, const Limits& limits, const Params& p) {
     state.value_paragraph = r.paragraph(text_of(p.secure ? std::string_view(masked) : p.value, p));
     state.placeholder_paragraph = r.paragraph(text_of(p.placeholder, p));
     state.value_size = p.value.size();
-    const float natural = std::max(state.value_paragraph->min_bounds().width, state.placeholder_paragraph->min_bounds().width);
-    const Size size = narrowed.resolve(p.width, Length::shrink(),
-                                       {natural + p.padding.horizontal(), line_h + p.padding.vertical()});
+    const float natural =
+        std::max(state.value_paragraph->min_bounds().width, state.placeholder_paragraph->min_bounds().width);
+    const Size size =
+        narrowed.resolve(p.width, Length::shrink(), {natural + p.padding.horizontal(), line_h + p.padding.vertical()});
     Node text(Size{std::max(size.width - p.padding.horizontal(), 0.0f), line_h});
     text.move_to({p.padding.left, p.padding.top});
     std::vector<Node> children;
@@ -299,8 +296,8 @@ Update update(State& state, const Event& event, Layout layout, mouse::Cursor cur
         text_field::follow_window(state.focused, event, out.redraw);
     }
 
-    const Status status = !p.enabled                ? Status::Disabled
-                          : state.focused            ? Status::Focused
+    const Status status = !p.enabled               ? Status::Disabled
+                          : state.focused          ? Status::Focused
                           : cursor.is_over(bounds) ? Status::Hovered
                                                    : Status::Active;
     if (std::holds_alternative<window::RedrawRequested>(event)) {

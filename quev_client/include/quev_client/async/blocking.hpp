@@ -24,10 +24,9 @@ template <typename F, typename R = std::invoke_result_t<F&>>
 boost::asio::awaitable<R> spawn_blocking(F work) {
     return boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void(R)>(
         [](auto handler, F work) {
-            boost::asio::post(blocking_pool(),
-                              [work = std::move(work), done = atproto::post_back<R>(std::move(handler))]() mutable {
-                                  done(work());
-                              });
+            boost::asio::post(
+                blocking_pool(),
+                [work = std::move(work), done = atproto::post_back<R>(std::move(handler))]() mutable { done(work()); });
         },
         boost::asio::use_awaitable, std::move(work));
 }

@@ -39,7 +39,7 @@ struct FeedMessage {
     Datetime sort_at;
     Stats stats;
     std::string text;
-    buddy::User user;  // the author
+    buddy::User user;                  // the author
     std::optional<std::string> liked;  // the URI of the user's like record of this post
 
     bool operator==(const FeedMessage&) const = default;

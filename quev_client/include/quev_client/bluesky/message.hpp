@@ -21,12 +21,26 @@
 namespace quev_client::bluesky {
 
 namespace message {
-struct BuddyAdded { Buddy buddy; bool operator==(const BuddyAdded&) const = default; };
-struct ChatUpdated { Chat chat; bool operator==(const ChatUpdated&) const = default; };
+struct BuddyAdded {
+    Buddy buddy;
+    bool operator==(const BuddyAdded&) const = default;
+};
+struct ChatUpdated {
+    Chat chat;
+    bool operator==(const ChatUpdated&) const = default;
+};
 // The window id of the request.
-struct JustPostSuccess { std::string id; bool operator==(const JustPostSuccess&) const = default; };
-struct LoggedOut { bool operator==(const LoggedOut&) const = default; };
-struct NewChat { Chat chat; bool operator==(const NewChat&) const = default; };
+struct JustPostSuccess {
+    std::string id;
+    bool operator==(const JustPostSuccess&) const = default;
+};
+struct LoggedOut {
+    bool operator==(const LoggedOut&) const = default;
+};
+struct NewChat {
+    Chat chat;
+    bool operator==(const NewChat&) const = default;
+};
 // The cursor of the next older page, absent after the last one.
 struct NewListCursor {
     std::string list_id;
@@ -38,28 +52,61 @@ struct NewChatCursor {
     std::optional<std::string> cursor;
     bool operator==(const NewChatCursor&) const = default;
 };
-struct NewChatMessage { ChatMessage message; bool operator==(const NewChatMessage&) const = default; };
-struct NewChatReplySuccess { std::string chat_id; bool operator==(const NewChatReplySuccess&) const = default; };
-struct NewLabeler { Labeler labeler; bool operator==(const NewLabeler&) const = default; };
-struct NewList { ListFeed list; bool operator==(const NewList&) const = default; };
-struct NewFeed { ListFeed feed; bool operator==(const NewFeed&) const = default; };
-struct NewListMessage { FeedMessage message; bool operator==(const NewListMessage&) const = default; };
+struct NewChatMessage {
+    ChatMessage message;
+    bool operator==(const NewChatMessage&) const = default;
+};
+struct NewChatReplySuccess {
+    std::string chat_id;
+    bool operator==(const NewChatReplySuccess&) const = default;
+};
+struct NewLabeler {
+    Labeler labeler;
+    bool operator==(const NewLabeler&) const = default;
+};
+struct NewList {
+    ListFeed list;
+    bool operator==(const NewList&) const = default;
+};
+struct NewFeed {
+    ListFeed feed;
+    bool operator==(const NewFeed&) const = default;
+};
+struct NewListMessage {
+    FeedMessage message;
+    bool operator==(const NewListMessage&) const = default;
+};
 struct PostLiked {
     std::string post_id;
     std::string like_id;
     bool operator==(const PostLiked&) const = default;
 };
-struct PostUnLiked { std::string post_id; bool operator==(const PostUnLiked&) const = default; };
+struct PostUnLiked {
+    std::string post_id;
+    bool operator==(const PostUnLiked&) const = default;
+};
 // The first item of the session stream: where the user interface sends its actions.
-struct Ready { Sender<Action> sender; bool operator==(const Ready&) const = default; };
+struct Ready {
+    Sender<Action> sender;
+    bool operator==(const Ready&) const = default;
+};
 struct RegionFeatures {
     region_features::Restriction restrictions;
     bool operator==(const RegionFeatures&) const = default;
 };
 // The error's text.
-struct SignOnFailure { std::string error; bool operator==(const SignOnFailure&) const = default; };
-struct SignOnSuccess { std::string account_id; bool operator==(const SignOnSuccess&) const = default; };
-struct UserBlocked { std::string did; bool operator==(const UserBlocked&) const = default; };
+struct SignOnFailure {
+    std::string error;
+    bool operator==(const SignOnFailure&) const = default;
+};
+struct SignOnSuccess {
+    std::string account_id;
+    bool operator==(const SignOnSuccess&) const = default;
+};
+struct UserBlocked {
+    std::string did;
+    bool operator==(const UserBlocked&) const = default;
+};
 
 void debug_fmt(debug::Out& out, const BuddyAdded& value);
 void debug_fmt(debug::Out& out, const ChatUpdated& value);
@@ -84,24 +131,20 @@ void debug_fmt(debug::Out& out, const UserBlocked& value);
 }  // namespace message
 
 // Alternatives in declaration order; the index is the variant number.
-using Message = std::variant<message::BuddyAdded, message::ChatUpdated, message::JustPostSuccess,
-                             message::LoggedOut, message::NewChat, message::NewListCursor,
-                             message::NewChatCursor, message::NewChatMessage, message::NewChatReplySuccess,
-                             message::NewLabeler, message::NewList, message::NewFeed, message::NewListMessage,
-                             message::PostLiked, message::PostUnLiked, message::Ready, message::RegionFeatures,
-                             message::SignOnFailure, message::SignOnSuccess, message::UserBlocked>;
+using Message =
+    std::variant<message::BuddyAdded, message::ChatUpdated, message::JustPostSuccess, message::LoggedOut,
+                 message::NewChat, message::NewListCursor, message::NewChatCursor, message::NewChatMessage,
+                 message::NewChatReplySuccess, message::NewLabeler, message::NewList, message::NewFeed,
+                 message::NewListMessage, message::PostLiked, message::PostUnLiked, message::Ready,
+                 message::RegionFeatures, message::SignOnFailure, message::SignOnSuccess, message::UserBlocked>;
 
 // How a message travels: never null.
 using BoxedMessage = std::unique_ptr<Message>;
 
-inline BoxedMessage boxed(Message message) {
-    return std::make_unique<Message>(std::move(message));
-}
+inline BoxedMessage boxed(Message message) { return std::make_unique<Message>(std::move(message)); }
 
 // A new box holding a deep copy of the message.
-inline BoxedMessage clone(const BoxedMessage& message) {
-    return boxed(*message);
-}
+inline BoxedMessage clone(const BoxedMessage& message) { return boxed(*message); }
 
 }  // namespace quev_client::bluesky
 

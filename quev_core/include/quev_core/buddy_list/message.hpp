@@ -12,19 +12,38 @@
 namespace quev_core::buddy_list {
 
 namespace message {
-struct ScrollButtonDown { bool operator==(const ScrollButtonDown&) const = default; };
-struct ScrollButtonUp { bool operator==(const ScrollButtonUp&) const = default; };
-struct Scrolled { ui::scrollable::Viewport viewport; bool operator==(const Scrolled&) const = default; };
+struct ScrollButtonDown {
+    bool operator==(const ScrollButtonDown&) const = default;
+};
+struct ScrollButtonUp {
+    bool operator==(const ScrollButtonUp&) const = default;
+};
+struct Scrolled {
+    ui::scrollable::Viewport viewport;
+    bool operator==(const Scrolled&) const = default;
+};
 // Clears the selection; the index is not used.
-struct SelectRow { std::size_t index; bool operator==(const SelectRow&) const = default; };
-struct SelectListRow { std::string group; bool operator==(const SelectListRow&) const = default; };
+struct SelectRow {
+    std::size_t index;
+    bool operator==(const SelectRow&) const = default;
+};
+struct SelectListRow {
+    std::string group;
+    bool operator==(const SelectListRow&) const = default;
+};
 struct SelectChildRow {
     std::string group;
     std::string id;
     bool operator==(const SelectChildRow&) const = default;
 };
-struct VerticalScrolled { float value; bool operator==(const VerticalScrolled&) const = default; };
-struct ToggleList { std::string group; bool operator==(const ToggleList&) const = default; };
+struct VerticalScrolled {
+    float value;
+    bool operator==(const VerticalScrolled&) const = default;
+};
+struct ToggleList {
+    std::string group;
+    bool operator==(const ToggleList&) const = default;
+};
 
 void debug_fmt(quev_client::debug::Out& out, const ScrollButtonDown&);
 void debug_fmt(quev_client::debug::Out& out, const ScrollButtonUp&);
@@ -36,8 +55,8 @@ void debug_fmt(quev_client::debug::Out& out, const VerticalScrolled& value);
 void debug_fmt(quev_client::debug::Out& out, const ToggleList& value);
 }  // namespace message
 
-using Message = std::variant<message::ScrollButtonDown, message::ScrollButtonUp, message::Scrolled,
-                             message::SelectRow, message::SelectListRow, message::SelectChildRow,
-                             message::VerticalScrolled, message::ToggleList>;
+using Message =
+    std::variant<message::ScrollButtonDown, message::ScrollButtonUp, message::Scrolled, message::SelectRow,
+                 message::SelectListRow, message::SelectChildRow, message::VerticalScrolled, message::ToggleList>;
 
 }  // namespace quev_core::buddy_list

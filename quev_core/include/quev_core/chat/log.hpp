@@ -118,7 +118,9 @@ private:
     };
     // Whether the entry at `a` is worked out before the one at `b`.
     struct Ahead {
-        bool operator()(const Order& a, const Order& b) const { return a.time != b.time ? a.time > b.time : a.id < b.id; }
+        bool operator()(const Order& a, const Order& b) const {
+            return a.time != b.time ? a.time > b.time : a.id < b.id;
+        }
     };
     // One row's entry: the rows it shows (see `DisplayEntry`).
     struct Slot {
@@ -188,13 +190,13 @@ private:
     std::unordered_map<RowId, ChatRow> rows_;
     std::unordered_map<std::string, RowId> row_ids_;
     std::unordered_map<std::string, std::vector<RowId>> by_user_;
-    std::set<Order, Ahead> filed_;                                  // every row filed, removed ones too
-    std::vector<bool> numbers_filed_;                               // by number
-    std::vector<Marks> marks_;                                      // by number
+    std::set<Order, Ahead> filed_;                                 // every row filed, removed ones too
+    std::vector<bool> numbers_filed_;                              // by number
+    std::vector<Marks> marks_;                                     // by number
     std::unordered_map<std::string, std::vector<RowId>> answers_;  // rows by the id of their parent or root
-    std::vector<RowId> unplaced_;                                   // filed since the list was brought up to date
-    std::uint64_t buddies_revision_ = 0;                            // the shared buddies the list was made with
-    bool stale_ = false;                                            // rows were removed since
+    std::vector<RowId> unplaced_;                                  // filed since the list was brought up to date
+    std::uint64_t buddies_revision_ = 0;                           // the shared buddies the list was made with
+    bool stale_ = false;                                           // rows were removed since
     mutable Handle handle_;
     Offset offset_;
     std::uint32_t next_id_ = 1;

@@ -15,21 +15,48 @@
 namespace quev_core::chat {
 
 namespace message {
-struct DeselectRow { bool operator==(const DeselectRow&) const = default; };
-struct Editor { ui::text_editor::Action action; bool operator==(const Editor&) const = default; };
-struct HoverRow { RowId row; bool operator==(const HoverRow&) const = default; };
-struct ReplyingTo { std::optional<RowId> row; bool operator==(const ReplyingTo&) const = default; };
-struct ScrollButtonDown { bool operator==(const ScrollButtonDown&) const = default; };
-struct ScrollButtonUp { bool operator==(const ScrollButtonUp&) const = default; };
-struct Scrolled { ui::scrollable::Viewport viewport; bool operator==(const Scrolled&) const = default; };
-struct SelectRow { RowId row; bool operator==(const SelectRow&) const = default; };
+struct DeselectRow {
+    bool operator==(const DeselectRow&) const = default;
+};
+struct Editor {
+    ui::text_editor::Action action;
+    bool operator==(const Editor&) const = default;
+};
+struct HoverRow {
+    RowId row;
+    bool operator==(const HoverRow&) const = default;
+};
+struct ReplyingTo {
+    std::optional<RowId> row;
+    bool operator==(const ReplyingTo&) const = default;
+};
+struct ScrollButtonDown {
+    bool operator==(const ScrollButtonDown&) const = default;
+};
+struct ScrollButtonUp {
+    bool operator==(const ScrollButtonUp&) const = default;
+};
+struct Scrolled {
+    ui::scrollable::Viewport viewport;
+    bool operator==(const Scrolled&) const = default;
+};
+struct SelectRow {
+    RowId row;
+    bool operator==(const SelectRow&) const = default;
+};
 struct SendMessage {
     std::string text;
     std::optional<RowId> reply_id;
     bool operator==(const SendMessage&) const = default;
 };
-struct UnHover { RowId row; bool operator==(const UnHover&) const = default; };
-struct VerticalScrolled { float value; bool operator==(const VerticalScrolled&) const = default; };
+struct UnHover {
+    RowId row;
+    bool operator==(const UnHover&) const = default;
+};
+struct VerticalScrolled {
+    float value;
+    bool operator==(const VerticalScrolled&) const = default;
+};
 
 void debug_fmt(quev_client::debug::Out& out, const DeselectRow&);
 void debug_fmt(quev_client::debug::Out& out, const Editor& value);
@@ -45,7 +72,7 @@ void debug_fmt(quev_client::debug::Out& out, const VerticalScrolled& value);
 }  // namespace message
 
 using Message = std::variant<message::DeselectRow, message::Editor, message::HoverRow, message::ReplyingTo,
-                             message::ScrollButtonDown, message::ScrollButtonUp, message::Scrolled,
-                             message::SelectRow, message::SendMessage, message::UnHover, message::VerticalScrolled>;
+                             message::ScrollButtonDown, message::ScrollButtonUp, message::Scrolled, message::SelectRow,
+                             message::SendMessage, message::UnHover, message::VerticalScrolled>;
 
 }  // namespace quev_core::chat

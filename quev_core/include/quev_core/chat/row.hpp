@@ -14,9 +14,9 @@ namespace quev_core::chat {
 
 struct ChatRow {
     std::optional<quev_client::bluesky::Stats> stats;  // posts only
-    std::string account;                              // the user's DID; set when filed
-    std::string user_id;                              // the author's DID
-    std::string id;                                   // message id or post URI
+    std::string account;                               // the user's DID; set when filed
+    std::string user_id;                               // the author's DID
+    std::string id;                                    // message id or post URI
     std::string text;
     std::optional<std::string> author_name;
     std::optional<std::string> cid;     // posts only

@@ -9,9 +9,17 @@
 namespace quev_core::sign_on {
 
 namespace message {
-struct ScreenNameChanged { std::string text; bool operator==(const ScreenNameChanged&) const = default; };
-struct PasswordChanged { std::string text; bool operator==(const PasswordChanged&) const = default; };
-struct ClickedAppPasswordLink { bool operator==(const ClickedAppPasswordLink&) const = default; };
+struct ScreenNameChanged {
+    std::string text;
+    bool operator==(const ScreenNameChanged&) const = default;
+};
+struct PasswordChanged {
+    std::string text;
+    bool operator==(const PasswordChanged&) const = default;
+};
+struct ClickedAppPasswordLink {
+    bool operator==(const ClickedAppPasswordLink&) const = default;
+};
 struct Submit {
     std::string username;
     std::string password;

@@ -13,16 +13,40 @@
 namespace quev_core::window {
 
 namespace message {
-struct Close { bool operator==(const Close&) const = default; };
-struct Closed { bool operator==(const Closed&) const = default; };
-struct Drag { bool operator==(const Drag&) const = default; };
-struct DragResize { ui::window::Direction direction{}; bool operator==(const DragResize&) const = default; };
-struct Focused { bool operator==(const Focused&) const = default; };
-struct Opened { bool operator==(const Opened&) const = default; };
-struct ScaleChanged { std::string value; bool operator==(const ScaleChanged&) const = default; };
-struct ScaleInputChanged { std::string value; bool operator==(const ScaleInputChanged&) const = default; };
-struct TitleChanged { std::string value; bool operator==(const TitleChanged&) const = default; };
-struct Unfocused { bool operator==(const Unfocused&) const = default; };
+struct Close {
+    bool operator==(const Close&) const = default;
+};
+struct Closed {
+    bool operator==(const Closed&) const = default;
+};
+struct Drag {
+    bool operator==(const Drag&) const = default;
+};
+struct DragResize {
+    ui::window::Direction direction{};
+    bool operator==(const DragResize&) const = default;
+};
+struct Focused {
+    bool operator==(const Focused&) const = default;
+};
+struct Opened {
+    bool operator==(const Opened&) const = default;
+};
+struct ScaleChanged {
+    std::string value;
+    bool operator==(const ScaleChanged&) const = default;
+};
+struct ScaleInputChanged {
+    std::string value;
+    bool operator==(const ScaleInputChanged&) const = default;
+};
+struct TitleChanged {
+    std::string value;
+    bool operator==(const TitleChanged&) const = default;
+};
+struct Unfocused {
+    bool operator==(const Unfocused&) const = default;
+};
 
 void debug_fmt(quev_client::debug::Out& out, const Close&);
 void debug_fmt(quev_client::debug::Out& out, const Closed&);
@@ -36,8 +60,8 @@ void debug_fmt(quev_client::debug::Out& out, const TitleChanged& value);
 void debug_fmt(quev_client::debug::Out& out, const Unfocused&);
 }  // namespace message
 
-using Message = std::variant<message::Close, message::Closed, message::Drag, message::DragResize, message::Focused,
-                             message::Opened, message::ScaleChanged, message::ScaleInputChanged,
-                             message::TitleChanged, message::Unfocused>;
+using Message =
+    std::variant<message::Close, message::Closed, message::Drag, message::DragResize, message::Focused, message::Opened,
+                 message::ScaleChanged, message::ScaleInputChanged, message::TitleChanged, message::Unfocused>;
 
 }  // namespace quev_core::window

@@ -43,7 +43,7 @@ Element flat_button(std::uint32_t index, ui::Color color, std::optional<AppMessa
 
 AppMessage block_confirm(const std::string& name, const std::string& did) {
     return app::OpenConfirm{fmt::format("Block {}? This can only be undone on Bluesky's website.", name),
-                                fmt::format("Block {}?", name), action(act::BlockUser{did}), std::nullopt};
+                            fmt::format("Block {}?", name), action(act::BlockUser{did}), std::nullopt};
 }
 
 AppMessage report_confirm(const ChatRow& row) {
@@ -63,7 +63,10 @@ Element separator() {
             .width(Length::shrink())
             .height(Length::fill());
     };
-    return ui::Row<AppMessage>().push(line(quev_win9x::color::shadow)).push(line(quev_win9x::color::white)).padding({2, 2, 1, 2});
+    return ui::Row<AppMessage>()
+        .push(line(quev_win9x::color::shadow))
+        .push(line(quev_win9x::color::white))
+        .padding({2, 2, 1, 2});
 }
 
 }  // namespace
@@ -101,11 +104,11 @@ std::vector<Element> Window::list_actions() const {
     }
 
     out.push_back(separator());
-    out.push_back(flat_button(icon::BLOCK, ui::Color::hex(0xFF0000),
-                              row ? std::optional(block_confirm(row->author_name.value_or(""), row->user_id))
-                                  : std::nullopt));
-    out.push_back(flat_button(icon::FLAG, quev_win9x::color::black,
-                              row ? std::optional(report_confirm(*row)) : std::nullopt));
+    out.push_back(
+        flat_button(icon::BLOCK, ui::Color::hex(0xFF0000),
+                    row ? std::optional(block_confirm(row->author_name.value_or(""), row->user_id)) : std::nullopt));
+    out.push_back(
+        flat_button(icon::FLAG, quev_win9x::color::black, row ? std::optional(report_confirm(*row)) : std::nullopt));
     return out;
 }
 

@@ -58,7 +58,8 @@ quev_client::bluesky::Action fetch_older(const ChatKind& kind, const std::string
 
 // One row at quoting level `level`: the ">" marks, then the author and the text.
 Element row_element(const ChatKind& kind, const ChatRow& row, std::size_t level) {
-    auto marks = ui::Text<AppMessage>(std::string(level, '>')).size(9).line_height(ui::text::LineHeight::relative(1.3f));
+    auto marks =
+        ui::Text<AppMessage>(std::string(level, '>')).size(9).line_height(ui::text::LineHeight::relative(1.3f));
 
     using Span = ui::LinkSpan<Link>;
     std::vector<Span> spans(2);
@@ -68,9 +69,8 @@ Element row_element(const ChatKind& kind, const ChatRow& row, std::size_t level)
     spans[0].color = row.user_id == row.account ? ui::Color::hex(0xFF0000) : ui::Color::hex(0x0000FF);
     spans[1].text = row.text;
     spans[1].size = 9;
-    auto text = ui::RichText<AppMessage, Link>(std::move(spans))
-                    .size(9)
-                    .line_height(ui::text::LineHeight::relative(1.0f));
+    auto text =
+        ui::RichText<AppMessage, Link>(std::move(spans)).size(9).line_height(ui::text::LineHeight::relative(1.0f));
     Element body = ui::container<AppMessage>(std::move(text));
     if (row.hovered || row.selected) {
         body = quev_win9x::DottedBorder<AppMessage>(std::move(body))
@@ -149,16 +149,17 @@ Element Window::editor_block() const {
             .height(Length::fill())
             .padding(0)
             .on_action([kind](ui::text_editor::Action a) { return to_chat(kind, message::Editor{std::move(a)}); })
-            .key_binding([kind, reply_id, content](const ui::text_editor::KeyPress& key)
-                             -> std::optional<ui::text_editor::Binding<AppMessage>> {
-                // The toolkit asks for every key press, focused or not.
-                if (key.status != ui::text_editor::Status::Focused) return std::nullopt;
-                if (key.key.is(ui::keyboard::Named::Enter) && !key.modifiers.shift) {
-                    return ui::text_editor::binding::Custom<AppMessage>{
-                        to_chat(kind, message::SendMessage{content->text(), reply_id})};
-                }
-                return ui::text_editor::Binding<AppMessage>::from_key_press(key);
-            })
+            .key_binding(
+                [kind, reply_id,
+                 content](const ui::text_editor::KeyPress& key) -> std::optional<ui::text_editor::Binding<AppMessage>> {
+                    // The toolkit asks for every key press, focused or not.
+                    if (key.status != ui::text_editor::Status::Focused) return std::nullopt;
+                    if (key.key.is(ui::keyboard::Named::Enter) && !key.modifiers.shift) {
+                        return ui::text_editor::binding::Custom<AppMessage>{
+                            to_chat(kind, message::SendMessage{content->text(), reply_id})};
+                    }
+                    return ui::text_editor::Binding<AppMessage>::from_key_press(key);
+                })
             .style([](const ui::Theme&, ui::text_editor::Status) {
                 ui::text_editor::Style s;
                 s.background = color::white;
@@ -167,8 +168,10 @@ Element Window::editor_block() const {
                 s.selection = ui::Color::hex(0xD0E9FB);
                 return s;
             });
-    column = std::move(column).push(
-        ui::container<AppMessage>(std::move(editor)).width(Length::fill()).height(Length::fill()).padding({4, 4, 5, 4}));
+    column = std::move(column).push(ui::container<AppMessage>(std::move(editor))
+                                        .width(Length::fill())
+                                        .height(Length::fill())
+                                        .padding({4, 4, 5, 4}));
     return ui::container<AppMessage>(sunken_well(std::move(column)).width(Length::fill()).height(Length::shrink()))
         .padding({0, 0, 7, 0});
 }
@@ -178,10 +181,10 @@ Element Window::status_row() const {
     std::string counts = "Nothing selected";
     std::string date;
     if (selected) {
-        counts = selected->stats ? fmt::format("Likes: {}  Replies: {}  Reposts: {}  Quotes: {}", selected->stats->likes,
-                                               selected->stats->replies, selected->stats->reposts,
-                                               selected->stats->quotes)
-                                 : std::string();
+        counts = selected->stats
+                     ? fmt::format("Likes: {}  Replies: {}  Reposts: {}  Quotes: {}", selected->stats->likes,
+                                   selected->stats->replies, selected->stats->reposts, selected->stats->quotes)
+                     : std::string();
         date = local_date_text(selected->time);
     }
     const ui::Color text_color = theme_.palette().text;
@@ -226,11 +229,11 @@ Element Window::view(ui::window::Id id) const {
             .width(Length::fill())
             .height(Length::fill())
             .on_scroll([kind](ui::scrollable::Viewport v) { return to_chat(kind, message::Scrolled{v}); });
-    Element log_block = ui::container<AppMessage>(
-                            sunken_well(ui::container<AppMessage>(std::move(scrollable).element()))
-                                .width(Length::fill())
-                                .height(Length::fill()))
-                            .padding({7, 0, 0, 0});
+    Element log_block =
+        ui::container<AppMessage>(sunken_well(ui::container<AppMessage>(std::move(scrollable).element()))
+                                      .width(Length::fill())
+                                      .height(Length::fill()))
+            .padding({7, 0, 0, 0});
 
     auto buttons = ui::Row<AppMessage>();
     if (kind_.is_chat()) {
@@ -251,8 +254,9 @@ Element Window::view(ui::window::Id id) const {
                       .push(std::move(action_bar))
                       .push(editor_block())
                       .push(status_row());
-    return quev_win9x::WindowBorder<AppMessage>(std::move(column))
-        .on_resize([id](ui::window::Direction d) { return resize_message(id, d); });
+    return quev_win9x::WindowBorder<AppMessage>(std::move(column)).on_resize([id](ui::window::Direction d) {
+        return resize_message(id, d);
+    });
 }
 
 }  // namespace quev_core::chat

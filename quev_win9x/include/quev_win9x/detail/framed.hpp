@@ -16,9 +16,15 @@ namespace quev_win9x::detail {
 template <class Message, class Self>
 class Framed : public ui::Widget<Message> {
 public:
-    Self width(ui::Length l) && { return std::move(*this).with([&] { width_ = l; }); }
-    Self height(ui::Length l) && { return std::move(*this).with([&] { height_ = l; }); }
-    Self padding(ui::Padding p) && { return std::move(*this).with([&] { padding_ = p; }); }
+    Self width(ui::Length l) && {
+        return std::move(*this).with([&] { width_ = l; });
+    }
+    Self height(ui::Length l) && {
+        return std::move(*this).with([&] { height_ = l; });
+    }
+    Self padding(ui::Padding p) && {
+        return std::move(*this).with([&] { padding_ = p; });
+    }
     Self padding(float p) && { return std::move(*this).padding(ui::Padding::all(p)); }
 
     ui::Sizing size() const override { return {width_, height_}; }
@@ -38,8 +44,7 @@ public:
         tree.diff_children(std::span<const ui::Element<Message>>(&content_, 1));
     }
 
-    void operate(ui::widget::Tree& tree, ui::Layout layout, ui::Renderer& r,
-                 ui::operation::Operation& op) override {
+    void operate(ui::widget::Tree& tree, ui::Layout layout, ui::Renderer& r, ui::operation::Operation& op) override {
         op.container(nullptr, layout.bounds(), [&](ui::operation::Operation& inner) {
             if (layout.child_count() > 0) content_.widget().operate(tree.children[0], layout.child(0), r, inner);
         });

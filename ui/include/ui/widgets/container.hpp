@@ -93,7 +93,9 @@ public:
         c.emplace_back(content_);
         return c;
     }
-    void diff(widget::Tree& tree) const override { tree.diff_children(std::span<const Element<Message>>(&content_, 1)); }
+    void diff(widget::Tree& tree) const override {
+        tree.diff_children(std::span<const Element<Message>>(&content_, 1));
+    }
 
     void operate(widget::Tree& tree, Layout layout, Renderer& r, operation::Operation& op) override {
         op.container(id_ ? &*id_ : nullptr, layout.bounds(), [&](operation::Operation& inner) {
@@ -114,7 +116,7 @@ public:
 
 private:
     template <class T>
-    Container set(T Container::*field, T value) && {
+    Container set(T Container::* field, T value) && {
         this->*field = value;
         return std::move(*this);
     }

@@ -55,11 +55,10 @@ public:
     Sizing size() const override { return {width_, height_}; }
 
     Node layout(widget::Tree& tree, Renderer& r, const Limits& limits) override {
-        return layout::flex(axis, limits, width_, height_, padding_, spacing_, align_, children_.size(),
-                            [&](std::size_t i) { return children_[i].widget().size(); },
-                            [&](std::size_t i, const Limits& l) {
-                                return children_[i].widget().layout(tree.children[i], r, l);
-                            });
+        return layout::flex(
+            axis, limits, width_, height_, padding_, spacing_, align_, children_.size(),
+            [&](std::size_t i) { return children_[i].widget().size(); },
+            [&](std::size_t i, const Limits& l) { return children_[i].widget().layout(tree.children[i], r, l); });
     }
     void reveal(widget::Tree& tree, Renderer& r, Node& node, const Rectangle& visible) override {
         for (std::size_t i = 0; i < children_.size() && i < node.children.size(); ++i) {
@@ -101,8 +100,8 @@ public:
                          Clipboard& clipboard, Shell<Message>& shell, const Rectangle& viewport) override {
         auto status = event::Status::Ignored;
         for (std::size_t i = 0; i < children_.size() && i < layout.child_count(); ++i) {
-            status = event::merge(status, children_[i].widget().update(tree.children[i], event, layout.child(i),
-                                                                       cursor, r, clipboard, shell, viewport));
+            status = event::merge(status, children_[i].widget().update(tree.children[i], event, layout.child(i), cursor,
+                                                                       r, clipboard, shell, viewport));
         }
         return status;
     }
@@ -110,8 +109,8 @@ public:
     mouse::Interaction mouse_interaction(const widget::Tree& tree, Layout layout, mouse::Cursor cursor,
                                          const Rectangle& viewport, const Renderer& r) const override {
         for (std::size_t i = 0; i < children_.size() && i < layout.child_count(); ++i) {
-            const auto m = children_[i].widget().mouse_interaction(tree.children[i], layout.child(i), cursor,
-                                                                   viewport, r);
+            const auto m =
+                children_[i].widget().mouse_interaction(tree.children[i], layout.child(i), cursor, viewport, r);
             if (m != mouse::Interaction::None) return m;
         }
         return mouse::Interaction::None;

@@ -142,7 +142,8 @@ public:
         auto& state = tree.state.get<lazy::State>();
         const Limits limits = incoming.width(width_).height(height_).shrink(padding_);
         const float max_width = limits.max().width;
-        row_limits_ = Limits(Size::zero(), {max_width, Size::infinity}).with_compression(false, limits.compress_height());
+        row_limits_ =
+            Limits(Size::zero(), {max_width, Size::infinity}).with_compression(false, limits.compress_height());
 
         lazy::carry_sizes(state, keys_, max_width);
         if (state.spacing != spacing_) {
@@ -162,7 +163,8 @@ public:
             y += block.height;
         }
         const Size intrinsic{limits.compress_width() ? widest : max_width, y - padding_.top};
-        const Size size = limits.resolve(width_, height_, intrinsic).expand({padding_.horizontal(), padding_.vertical()});
+        const Size size =
+            limits.resolve(width_, height_, intrinsic).expand({padding_.horizontal(), padding_.vertical()});
 
         Node node(size);
         first_ = 0;
@@ -227,7 +229,7 @@ public:
         auto status = event::Status::Ignored;
         for (std::size_t i = 0; i < shown(tree, layout); ++i) {
             status = event::merge(status, rows_[i].widget().update(tree.children[i], event, layout.child(i), cursor, r,
-                                                                  clipboard, shell, viewport));
+                                                                   clipboard, shell, viewport));
         }
         return status;
     }
@@ -308,7 +310,8 @@ private:
         // What no shown row took over is gone; a row the pointer was over
         // keeps its tree until it hears that the pointer left.
         for (std::size_t k = 0; k < kept_keys_.size() && k < kept_.size(); ++k) {
-            if (!taken[k] && lazy::holds_hover(kept_[k])) state.leaving.emplace_back(kept_keys_[k], std::move(kept_[k]));
+            if (!taken[k] && lazy::holds_hover(kept_[k]))
+                state.leaving.emplace_back(kept_keys_[k], std::move(kept_[k]));
         }
         kept_.clear();
         kept_keys_.clear();

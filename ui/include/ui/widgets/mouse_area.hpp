@@ -48,7 +48,9 @@ public:
         c.emplace_back(content_);
         return c;
     }
-    void diff(widget::Tree& tree) const override { tree.diff_children(std::span<const Element<Message>>(&content_, 1)); }
+    void diff(widget::Tree& tree) const override {
+        tree.diff_children(std::span<const Element<Message>>(&content_, 1));
+    }
 
     Node layout(widget::Tree& tree, Renderer& r, const Limits& limits) override {
         return content_.widget().layout(tree.children[0], r, limits);
@@ -116,7 +118,7 @@ public:
 
 private:
     template <class T>
-    MouseArea set(std::optional<T> MouseArea::*field, T value) && {
+    MouseArea set(std::optional<T> MouseArea::* field, T value) && {
         this->*field = std::move(value);
         return std::move(*this);
     }

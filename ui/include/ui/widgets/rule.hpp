@@ -29,7 +29,8 @@ public:
     }
 
     Sizing size() const override {
-        return horizontal_ ? Sizing{Length::fill(), Length::fixed(space_)} : Sizing{Length::fixed(space_), Length::fill()};
+        return horizontal_ ? Sizing{Length::fill(), Length::fixed(space_)}
+                           : Sizing{Length::fixed(space_), Length::fill()};
     }
     Node layout(widget::Tree&, Renderer&, const Limits& limits) override {
         const Sizing s = size();

@@ -5,8 +5,8 @@
 // or of the viewport is reported.
 
 #include <ui/format.hpp>
-#include <ui/widgets/container.hpp>
 #include <ui/widget.hpp>
+#include <ui/widgets/container.hpp>
 
 #include <functional>
 #include <optional>
@@ -122,8 +122,8 @@ struct Update {
     bool redraw = false;
     std::optional<Viewport> report;
 };
-Update update(State& state, const Event& event, Layout layout, mouse::Cursor cursor, const Scrollbar& bar,
-              bool reports, FunctionRef<event::Status(mouse::Cursor, const Rectangle&)> content);
+Update update(State& state, const Event& event, Layout layout, mouse::Cursor cursor, const Scrollbar& bar, bool reports,
+              FunctionRef<event::Status(mouse::Cursor, const Rectangle&)> content);
 
 // Lays out `content` with the viewport's width (less the scroll bar) and no
 // height limit.
@@ -183,7 +183,9 @@ public:
         c.emplace_back(content_);
         return c;
     }
-    void diff(widget::Tree& tree) const override { tree.diff_children(std::span<const Element<Message>>(&content_, 1)); }
+    void diff(widget::Tree& tree) const override {
+        tree.diff_children(std::span<const Element<Message>>(&content_, 1));
+    }
 
     Node layout(widget::Tree& tree, Renderer& r, const Limits& limits) override {
         Node node = scrollable::layout(limits, width_, height_, bar_, [&](const Limits& l) {
@@ -199,12 +201,12 @@ public:
         const auto status = state.last_status.value_or(scrollable::Status::Active);
         const auto style = style_ ? style_(theme, status) : scrollable::default_style(theme, status);
         const auto inner_cursor = scrollable::content_cursor(state, layout, bar_, cursor);
-        scrollable::draw(state, r, style, layout, bar_, viewport,
-                         [&](Renderer& inner, const Style& s, const Rectangle& visible) {
-                             content_.widget().draw(tree.children[0], inner, theme, s, layout.child(0), inner_cursor,
-                                                    visible);
-                         },
-                         inherited);
+        scrollable::draw(
+            state, r, style, layout, bar_, viewport,
+            [&](Renderer& inner, const Style& s, const Rectangle& visible) {
+                content_.widget().draw(tree.children[0], inner, theme, s, layout.child(0), inner_cursor, visible);
+            },
+            inherited);
     }
 
     void operate(widget::Tree& tree, Layout layout, Renderer& r, operation::Operation& op) override {
@@ -222,12 +224,12 @@ public:
                          Clipboard& clipboard, Shell<Message>& shell, const Rectangle&) override {
         auto& state = tree.state.get<scrollable::State>();
         const float before = content_offset(state, layout.node());
-        const auto out = scrollable::update(
-            state, event, layout, cursor, bar_, static_cast<bool>(on_scroll_),
-            [&](mouse::Cursor inner_cursor, const Rectangle& visible) {
-                return content_.widget().update(tree.children[0], event, layout.child(0), inner_cursor, r, clipboard,
-                                                shell, visible);
-            });
+        const auto out =
+            scrollable::update(state, event, layout, cursor, bar_, static_cast<bool>(on_scroll_),
+                               [&](mouse::Cursor inner_cursor, const Rectangle& visible) {
+                                   return content_.widget().update(tree.children[0], event, layout.child(0),
+                                                                   inner_cursor, r, clipboard, shell, visible);
+                               });
         if (content_offset(state, layout.node()) != before) reveal_content(tree, r, own_node(layout));
         if (out.redraw) shell.request_redraw();
         if (out.report) shell.publish(on_scroll_(*out.report));

@@ -73,7 +73,9 @@ public:
 
     explicit TextEditor(const text_editor::Content& content) : content_(&content) {}
 
-    TextEditor id(widget::Id i) && { return std::move(*this).with([&](TextEditor& e) { e.id_ = std::move(i); }); }
+    TextEditor id(widget::Id i) && {
+        return std::move(*this).with([&](TextEditor& e) { e.id_ = std::move(i); });
+    }
     TextEditor placeholder(std::string p) && {
         return std::move(*this).with([&](TextEditor& e) { e.placeholder_ = std::move(p); });
     }
@@ -84,19 +86,31 @@ public:
     TextEditor key_binding(KeyBinding f) && {
         return std::move(*this).with([&](TextEditor& e) { e.key_binding_ = std::move(f); });
     }
-    TextEditor font(Font f) && { return std::move(*this).with([&](TextEditor& e) { e.params_.metrics.font = std::move(f); }); }
-    TextEditor size(float s) && { return std::move(*this).with([&](TextEditor& e) { e.params_.metrics.size = s; }); }
+    TextEditor font(Font f) && {
+        return std::move(*this).with([&](TextEditor& e) { e.params_.metrics.font = std::move(f); });
+    }
+    TextEditor size(float s) && {
+        return std::move(*this).with([&](TextEditor& e) { e.params_.metrics.size = s; });
+    }
     TextEditor line_height(text::LineHeight h) && {
         return std::move(*this).with([&](TextEditor& e) { e.params_.metrics.line_height = h; });
     }
     TextEditor wrapping(text::Wrapping w) && {
         return std::move(*this).with([&](TextEditor& e) { e.params_.metrics.wrapping = w; });
     }
-    TextEditor padding(Padding p) && { return std::move(*this).with([&](TextEditor& e) { e.params_.padding = p; }); }
+    TextEditor padding(Padding p) && {
+        return std::move(*this).with([&](TextEditor& e) { e.params_.padding = p; });
+    }
     TextEditor padding(float p) && { return std::move(*this).padding(Padding::all(p)); }
-    TextEditor width(Length l) && { return std::move(*this).with([&](TextEditor& e) { e.params_.width = l; }); }
-    TextEditor height(Length l) && { return std::move(*this).with([&](TextEditor& e) { e.params_.height = l; }); }
-    TextEditor style(StyleFn s) && { return std::move(*this).with([&](TextEditor& e) { e.style_ = std::move(s); }); }
+    TextEditor width(Length l) && {
+        return std::move(*this).with([&](TextEditor& e) { e.params_.width = l; });
+    }
+    TextEditor height(Length l) && {
+        return std::move(*this).with([&](TextEditor& e) { e.params_.height = l; });
+    }
+    TextEditor style(StyleFn s) && {
+        return std::move(*this).with([&](TextEditor& e) { e.style_ = std::move(s); });
+    }
 
     Sizing size() const override { return {params_.width, params_.height}; }
     widget::Tag tag() const override { return widget::Tag::of<text_editor::State>(); }
@@ -111,8 +125,8 @@ public:
         const auto& state = tree.state.get<text_editor::State>();
         const auto status = state.last_status.value_or(text_editor::Status::Disabled);
         text_editor::draw(state, *content_, r,
-                          style_ ? style_(theme, status) : text_editor::default_style(theme, status), layout,
-                          viewport, params());
+                          style_ ? style_(theme, status) : text_editor::default_style(theme, status), layout, viewport,
+                          params());
     }
 
     void operate(widget::Tree& tree, Layout, Renderer&, operation::Operation& op) override {

@@ -11,15 +11,33 @@ namespace ui::detail {
 template <class Self>
 class TextLook {
 public:
-    Self font(Font f) && { return std::move(*this).with([&] { font_ = std::move(f); }); }
-    Self size(float s) && { return std::move(*this).with([&] { size_ = s; }); }
-    Self line_height(text::LineHeight h) && { return std::move(*this).with([&] { line_height_ = h; }); }
-    Self width(Length l) && { return std::move(*this).with([&] { width_ = l; }); }
-    Self height(Length l) && { return std::move(*this).with([&] { height_ = l; }); }
-    Self align_x(Alignment a) && { return std::move(*this).with([&] { align_x_ = a; }); }
-    Self align_y(Alignment a) && { return std::move(*this).with([&] { align_y_ = a; }); }
-    Self wrapping(text::Wrapping w) && { return std::move(*this).with([&] { wrapping_ = w; }); }
-    Self color(Color c) && { return std::move(*this).with([&] { color_ = c; }); }
+    Self font(Font f) && {
+        return std::move(*this).with([&] { font_ = std::move(f); });
+    }
+    Self size(float s) && {
+        return std::move(*this).with([&] { size_ = s; });
+    }
+    Self line_height(text::LineHeight h) && {
+        return std::move(*this).with([&] { line_height_ = h; });
+    }
+    Self width(Length l) && {
+        return std::move(*this).with([&] { width_ = l; });
+    }
+    Self height(Length l) && {
+        return std::move(*this).with([&] { height_ = l; });
+    }
+    Self align_x(Alignment a) && {
+        return std::move(*this).with([&] { align_x_ = a; });
+    }
+    Self align_y(Alignment a) && {
+        return std::move(*this).with([&] { align_y_ = a; });
+    }
+    Self wrapping(text::Wrapping w) && {
+        return std::move(*this).with([&] { wrapping_ = w; });
+    }
+    Self color(Color c) && {
+        return std::move(*this).with([&] { color_ = c; });
+    }
 
 protected:
     Sizing sizing() const { return {width_, height_}; }

@@ -50,8 +50,7 @@ Qt::Edges edges(window::Direction d) {
 
 }  // namespace
 
-NativeWindow::NativeWindow(window::Id id, Platform::Handler*& handler, bool decorations)
-    : id_(id), handler_(handler) {
+NativeWindow::NativeWindow(window::Id id, Platform::Handler*& handler, bool decorations) : id_(id), handler_(handler) {
     setFlag(Qt::FramelessWindowHint, !decorations);
 }
 
@@ -101,9 +100,7 @@ void NativeWindow::resizeEvent(QResizeEvent* event) {
     send(window::Resized{{static_cast<float>(s.width()), static_cast<float>(s.height())}});
 }
 
-void NativeWindow::moveEvent(QMoveEvent*) {
-    send(window::Moved{{static_cast<float>(x()), static_cast<float>(y())}});
-}
+void NativeWindow::moveEvent(QMoveEvent*) { send(window::Moved{{static_cast<float>(x()), static_cast<float>(y())}}); }
 
 void NativeWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
@@ -176,8 +173,8 @@ bool NativeWindow::event(QEvent* event) {
             auto* im = static_cast<QInputMethodEvent*>(event);
             if (!im->commitString().isEmpty()) {
                 const std::string text = im->commitString().toStdString();
-                send(keyboard::KeyPressed{keyboard::Key(text), keyboard::Key(text), keyboard::Location::Standard, {},
-                                          text});
+                send(keyboard::KeyPressed{
+                    keyboard::Key(text), keyboard::Key(text), keyboard::Location::Standard, {}, text});
             }
             im->accept();
             return true;

@@ -239,9 +239,9 @@ void Content::Impl::perform(const Action& a) {
             } else if constexpr (std::is_same_v<T, action::Click> || std::is_same_v<T, action::Drag>) {
                 preferred_x.reset();
                 ensure_layout();
-                cursor.setPosition(position_at({v.position.x, v.position.y + scroll}),
-                                   std::is_same_v<T, action::Click> ? QTextCursor::MoveAnchor
-                                                                    : QTextCursor::KeepAnchor);
+                cursor.setPosition(position_at({v.position.x, v.position.y + scroll}), std::is_same_v<T, action::Click>
+                                                                                           ? QTextCursor::MoveAnchor
+                                                                                           : QTextCursor::KeepAnchor);
             } else if constexpr (std::is_same_v<T, action::Scroll>) {
                 scroll += static_cast<float>(v.lines) * line_height();
                 clamp_scroll();

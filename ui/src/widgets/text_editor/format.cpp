@@ -10,9 +10,8 @@ namespace ui::text_editor {
 namespace {
 
 std::string_view motion_name(Motion m) {
-    static constexpr std::string_view names[] = {"Left", "Right", "Up", "Down", "WordLeft", "WordRight",
-                                                  "Home", "End", "PageUp", "PageDown", "DocumentStart",
-                                                  "DocumentEnd"};
+    static constexpr std::string_view names[] = {"Left", "Right", "Up",     "Down",     "WordLeft",      "WordRight",
+                                                 "Home", "End",   "PageUp", "PageDown", "DocumentStart", "DocumentEnd"};
     return names[static_cast<std::size_t>(m)];
 }
 
@@ -28,7 +27,8 @@ std::string edit_debug(const Edit& e) {
                     case '\t': return "Insert('\\t')";
                     default: break;
                 }
-                if (v.character < 0x20) return fmt::format("Insert('\\u{{{:x}}}')", static_cast<std::uint32_t>(v.character));
+                if (v.character < 0x20)
+                    return fmt::format("Insert('\\u{{{:x}}}')", static_cast<std::uint32_t>(v.character));
                 return fmt::format("Insert('{}')", QString::fromUcs4(&v.character, 1).toStdString());
             } else if constexpr (std::is_same_v<T, edit::Paste>) {
                 return fmt::format("Paste({:?})", v.text ? *v.text : std::string());
@@ -50,7 +50,8 @@ std::string debug(const Action& a) {
         [](const auto& v) -> std::string {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, action::Move>) return fmt::format("Move({})", motion_name(v.motion));
-            else if constexpr (std::is_same_v<T, action::Select>) return fmt::format("Select({})", motion_name(v.motion));
+            else if constexpr (std::is_same_v<T, action::Select>)
+                return fmt::format("Select({})", motion_name(v.motion));
             else if constexpr (std::is_same_v<T, action::SelectWord>) return "SelectWord";
             else if constexpr (std::is_same_v<T, action::SelectLine>) return "SelectLine";
             else if constexpr (std::is_same_v<T, action::SelectAll>) return "SelectAll";

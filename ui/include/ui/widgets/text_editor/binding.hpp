@@ -71,10 +71,10 @@ std::optional<std::vector<Default>> default_binding(const KeyPress& key);
 
 template <class Message>
 struct Binding {
-    using Value = std::variant<binding::Copy, binding::Cut, binding::Paste, binding::Move, binding::Select,
-                               binding::SelectWord, binding::SelectLine, binding::SelectAll, binding::Insert,
-                               binding::Enter, binding::Backspace, binding::Delete, binding::Sequence<Message>,
-                               binding::Unfocus, binding::Custom<Message>>;
+    using Value =
+        std::variant<binding::Copy, binding::Cut, binding::Paste, binding::Move, binding::Select, binding::SelectWord,
+                     binding::SelectLine, binding::SelectAll, binding::Insert, binding::Enter, binding::Backspace,
+                     binding::Delete, binding::Sequence<Message>, binding::Unfocus, binding::Custom<Message>>;
     Value value;
 
     template <class T>
