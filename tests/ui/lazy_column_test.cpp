@@ -133,7 +133,7 @@ TEST(LazyColumn, ScrollingBringsTheRowsAtTheNewOffset) {
         const char* name;
         std::function<void(Window&)> scroll;
         std::vector<std::string> shown;
-        std::optional<int> pressed_at_10;  // the row a press 10 pixels down the window reaches
+        std::optional<int> pressed_at_10;  // the row a press 10 pixels in and down the window reaches
     };
     const std::vector<Case> cases = {
         {"to pixels", [](Window& w) { w.scroll_to(300); }, labels(10, 13), 10},
@@ -152,7 +152,7 @@ TEST(LazyColumn, ScrollingBringsTheRowsAtTheNewOffset) {
         c.scroll(w);
         EXPECT_EQ(w.drawn(), c.shown);
         if (!c.pressed_at_10) continue;
-        const auto pressed = w.h.click({50, 10});
+        const auto pressed = w.h.click({10, 10});
         ASSERT_EQ(pressed.size(), 1u);
         EXPECT_EQ(std::get<Pressed>(pressed[0]).row, *c.pressed_at_10);
     }
