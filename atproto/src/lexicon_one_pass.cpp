@@ -1,10 +1,13 @@
 #include "lexicon_one_pass.hpp"
 
 #include <boost/json/basic_parser_impl.hpp>
+#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/value_stack.hpp>
 
+#include <algorithm>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -193,9 +196,63 @@ bool scan_and(std::string_view body, const std::function<bool(Cursor&)>& run) {
     }
 }
 
+namespace {
+
+// Bytes the document of the value at `t` takes (Boost.JSON's tables, long
+// strings and keys, with room for their alignment), and the token after it.
+std::pair<const Token*, std::size_t> measure(const Token* t) {
+    switch (t->kind) {
+        case Kind::object:
+        case Kind::array: {
+            const bool object = t->kind == Kind::object;
+            std::size_t bytes = object ? 32 + 40 * std::size_t{t->size} : 16 + 24 * std::size_t{t->size};
+            const Token* p = t + 1;
+            for (std::uint32_t k = 0; k < t->size; ++k) {
+                if (object) bytes += p++->size + 1;
+                auto [next, member] = measure(p);
+                p = next;
+                bytes += member;
+            }
+            return {p, bytes};
+        }
+        case Kind::key:
+        case Kind::string: return {t + 1, t->size < 15 ? 0 : 12 + std::max<std::size_t>(t->size, 30)};
+        default: return {t + 1, 0};
+    }
+}
+
+// The memory of one captured value: one block sized for it, living as long
+// as the value's last copy. What does not fit (a value that grows later)
+// comes from the heap and goes with the block.
+template <std::size_t N>
+class Block final : public json::memory_resource {
+    alignas(std::max_align_t) unsigned char bytes_[N];
+    json::monotonic_resource rest_{bytes_, N};
+
+    void* do_allocate(std::size_t n, std::size_t align) override { return rest_.allocate(n, align); }
+    void do_deallocate(void*, std::size_t, std::size_t) override {}
+    bool do_is_equal(const json::memory_resource& other) const noexcept override { return this == &other; }
+};
+
+json::storage_ptr memory_for(std::size_t bytes) {
+    if (bytes <= 256) return json::make_shared_resource<Block<256>>();
+    if (bytes <= 512) return json::make_shared_resource<Block<512>>();
+    if (bytes <= 1024) return json::make_shared_resource<Block<1024>>();
+    if (bytes <= 2048) return json::make_shared_resource<Block<2048>>();
+    if (bytes <= 4096) return json::make_shared_resource<Block<4096>>();
+    return json::make_shared_resource<json::monotonic_resource>(bytes);
+}
+
+}  // namespace
+
 json::value capture(const Token* value) {
     thread_local json::value_stack stack;
-    stack.reset(json::storage_ptr());
+    if (value->kind == Kind::object || value->kind == Kind::array) {
+        const std::size_t bytes = measure(value).second;
+        stack.reset(memory_for(bytes + bytes / 8));
+    } else {
+        stack.reset(json::storage_ptr());
+    }
     push(stack, value);
     return stack.release();
 }
@@ -231,7 +288,9 @@ bool read(Cursor& c, Datetime& out) {
 }
 
 bool read(Cursor& c, json::value& out) {
-    out = capture(c.t);
+    // Constructed in place: assigning would copy it into `out`'s memory.
+    std::destroy_at(&out);
+    std::construct_at(&out, capture(c.t));
     c.skip();
     return true;
 }

@@ -63,7 +63,8 @@ struct Cursor {
 // `parse_and` would take, or when `run` gives up or throws.
 bool scan_and(std::string_view body, const std::function<bool(Cursor&)>& run);
 
-// The value at `c` as a document of its own (in the default memory).
+// The value at `c` as a document of its own: an object or array in one block
+// of memory that lives as long as its last copy.
 json::value capture(const Token* value);
 
 bool read(Cursor& c, std::string& out);

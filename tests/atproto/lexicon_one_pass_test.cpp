@@ -254,4 +254,34 @@ TEST(LexiconOnePass, LongPagesAgreeWithTheDocument) {
     EXPECT_EQ(decoded->feed[299].post.post_record()->text, "post number 299");
 }
 
+// A post's record is kept in memory of its own: copies and moves of it
+// outlive the page and every other record, and it can still be changed and
+// grow well past what it held.
+TEST(LexiconOnePass, RecordsOutliveTheirPage) {
+    const std::string body = file(std::filesystem::path(QUEV_TEST_FIXTURES) / "service" / "getTimeline.json");
+    const json::value document = json::parse(body);
+    std::vector<json::value> kept;
+    {
+        auto page = decode<feed::FeedPage>(body);
+        ASSERT_TRUE(page);
+        ASSERT_GE(page->feed.size(), 2u);
+        kept.push_back(page->feed[0].post.record);
+        kept.push_back(std::move(page->feed[1].post.record));
+        feed::PostView copy = page->feed[0].post;
+        page->feed.clear();
+        kept.push_back(std::move(copy.record));
+    }
+    EXPECT_EQ(kept[0], document.at("feed").at(0).at("post").at("record"));
+    EXPECT_EQ(kept[1], document.at("feed").at(1).at("post").at("record"));
+    EXPECT_EQ(kept[2], kept[0]);
+    json::object& grown = kept[0].as_object();
+    for (int i = 0; i < 200; ++i)
+        grown["extra" + std::to_string(i)] = std::string(100, static_cast<char>('a' + i % 26));
+    grown["text"] = "changed";
+    EXPECT_EQ(grown.size(), document.at("feed").at(0).at("post").at("record").as_object().size() + 200);
+    EXPECT_EQ(grown["extra199"].as_string(), std::string(100, 'r'));
+    EXPECT_EQ(grown["text"].as_string(), "changed");
+    EXPECT_EQ(kept[2], document.at("feed").at(0).at("post").at("record"));
+}
+
 }  // namespace
