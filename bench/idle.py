@@ -6,14 +6,17 @@ fake service with Alice and five conversations), a private Xvfb, session bus
 and keyring, and the real client at scale 1; signs on as a person would
 (xdotool into the Sign On window), opens the five conversations from the Buddy
 List with double-clicks, lets the windows settle, then reads the client's CPU
-time (utime + stime of every thread, /proc/PID/stat) over a minute. Prints the
+time (every thread's, as the scheduler counts it) over a minute. Prints the
 figure as a share of one core, the calls the windows made in that minute and
 the goal: at most 0.1 % of a core outside the polls' own work.
 
-Nothing is subtracted: the figure holds the polls' own work too (each window
-asks for its messages every three seconds), so it is an upper bound of what
-the goal measures; the main thread's share and the CPU per poll are printed
-beside it to tell the two apart.
+The polls' own work is told apart by thread: the HTTP transport's thread
+("http") and the task pools' threads (which keep the program's name) run the
+polls and nothing else at rest: they sleep until a request, an answer or a
+timer wakes them. Their CPU is left out of the goal's figure; the main
+thread (which also takes in the polls' answers) and every other thread (Qt's,
+GLib's) stay in. The whole process's figure and each thread's are printed
+beside it.
 
     bench/idle.py [BUILD_DIR] [--seconds S]
 """
@@ -35,8 +38,9 @@ from startup import start_dbus, start_xvfb  # noqa: E402
 GOAL_PERCENT = 0.1
 CONVERSATIONS = 5
 POLL = "/xrpc/chat.bsky.convo.getMessages"
-TICKS = os.sysconf("SC_CLK_TCK")
 PATIENCE = 60  # seconds for each step to show
+# The HTTP transport names its thread; the task pools' threads keep the program's name.
+WORKER_THREADS = ("http", "quev")
 
 
 def eventually(what, done, patience=PATIENCE):
@@ -124,18 +128,40 @@ def text_lines(rows, left, top, width, height, pitch=11):
     return centres
 
 
-def cpu_ticks(pid):
-    """utime + stime of every thread, and of the main thread alone."""
-    def ticks(stat):
-        fields = stat.rsplit(")", 1)[1].split()
-        return int(fields[11]) + int(fields[12])
-    total = ticks(Path(f"/proc/{pid}/stat").read_text())
-    main = ticks(Path(f"/proc/{pid}/task/{pid}/stat").read_text())
-    return total, main
+def thread_ns(pid):
+    """{tid: (name, CPU time in ns)} of every thread of the process (the
+    scheduler's own count, /proc/PID/task/TID/schedstat: finer than the
+    10-ms ticks of /proc/PID/stat)."""
+    out = {}
+    for task in Path(f"/proc/{pid}/task").iterdir():
+        try:
+            name = (task / "comm").read_text().strip()
+            ns = int((task / "schedstat").read_text().split()[0])
+        except OSError:  # the thread ended meanwhile
+            continue
+        out[int(task.name)] = (name, ns)
+    return out
+
+
+def cpu_by_thread(pid, before, after):
+    """CPU ns over the minute by kind of thread: 'main', 'workers' (the HTTP
+    transport and the task pools: the threads the polls run on, which sleep
+    when nothing is asked of them) and 'other' (Qt's, GLib's...), and by
+    thread name for the report. A thread that ended meanwhile is lost; one
+    that started counts from its start."""
+    kinds = {"main": 0, "workers": 0, "other": 0}
+    names = {}
+    for tid, (name, ns) in after.items():
+        spent = ns - before.get(tid, (name, 0))[1]
+        kind = "main" if tid == pid else "workers" if name in WORKER_THREADS else "other"
+        kinds[kind] += spent
+        label = "main" if tid == pid else name
+        names[label] = names.get(label, 0) + spent
+    return kinds, names
 
 
 def measure(build_dir, seconds, echo=print):
-    """{'cpu_percent', 'main_percent', 'polls', 'seconds'} over `seconds` at rest."""
+    """{'cpu_percent', 'outside_percent', 'main_percent', 'polls', ...} over `seconds` at rest."""
     build_dir = Path(build_dir)
     quev = build_dir / "src" / "bin" / "quev" / "quev"
     service_bin = build_dir / "bench" / "quev_idle_service"
@@ -183,9 +209,9 @@ def measure(build_dir, seconds, echo=print):
         if client.poll() is not None:
             raise SystemExit(f"idle: the client ended: {(home / 'quev.log').read_text()[-2000:]}")
         load0 = os.getloadavg()[0]
-        polls0, start_wall, (total0, main0) = calls(POLL), time.monotonic(), cpu_ticks(pid)
+        polls0, start_wall, threads0 = calls(POLL), time.monotonic(), thread_ns(pid)
         time.sleep(seconds)
-        total1, main1 = cpu_ticks(pid)
+        threads1 = thread_ns(pid)
         wall, polls = time.monotonic() - start_wall, calls(POLL) - polls0
         load1 = os.getloadavg()[0]
     finally:
@@ -200,21 +226,25 @@ def measure(build_dir, seconds, echo=print):
         service.stdin.close()
         service.wait()
         shutil.rmtree(home, ignore_errors=True)
-    cpu_s, main_s = (total1 - total0) / TICKS, (main1 - main0) / TICKS
-    result = {"cpu_percent": 100 * cpu_s / wall, "main_percent": 100 * main_s / wall, "polls": polls,
-              "seconds": wall, "cpu_ms_per_poll": 1000 * cpu_s / polls if polls else float("nan"),
-              "load": (load0, load1)}
-    echo(f"  {wall:.0f} s at rest: {1000 * cpu_s:.0f} ms of CPU ({result['cpu_percent']:.3f} % of a core; "
-         f"main thread {1000 * main_s:.0f} ms), {polls} polls ({result['cpu_ms_per_poll']:.2f} ms of CPU a poll); "
-         f"load average {load0:.1f} at the start, {load1:.1f} at the end")
+    kinds, names = cpu_by_thread(pid, threads0, threads1)
+    cpu_s, main_s, workers_s = sum(kinds.values()) / 1e9, kinds["main"] / 1e9, kinds["workers"] / 1e9
+    outside_s = cpu_s - workers_s
+    result = {"cpu_percent": 100 * cpu_s / wall, "outside_percent": 100 * outside_s / wall,
+              "main_percent": 100 * main_s / wall, "polls": polls, "seconds": wall,
+              "worker_ms_per_poll": 1000 * workers_s / polls if polls else float("nan"), "load": (load0, load1)}
+    by_name = ", ".join(f"{name} {t / 1e6:.1f} ms" for name, t in sorted(names.items(), key=lambda n: -n[1]))
+    echo(f"  {wall:.0f} s at rest: {1000 * cpu_s:.0f} ms of CPU in all ({result['cpu_percent']:.3f} % of a core); "
+         f"outside the polls' threads {1000 * outside_s:.0f} ms ({result['outside_percent']:.3f} %; main thread "
+         f"{1000 * main_s:.0f} ms); {polls} polls, {result['worker_ms_per_poll']:.2f} ms of the polls' threads a "
+         f"poll; by thread: {by_name}; load average {load0:.1f} at the start, {load1:.1f} at the end")
     return result
 
 
 def goals(result):
     """[(goal, figure, anchor, ratio, limit)] for the goal table: the ratio is the figure over the goal."""
-    return [("idle: five conversation windows, CPU over a minute (polls included)",
-             f"{result['cpu_percent']:.3f} % of a core", f"{result['polls']} polls",
-             result["cpu_percent"] / GOAL_PERCENT, 1.0)]
+    return [("idle: five conversation windows, CPU over a minute outside the polls' threads",
+             f"{result['outside_percent']:.3f} % of a core (all: {result['cpu_percent']:.3f} %)",
+             f"{result['polls']} polls", result["outside_percent"] / GOAL_PERCENT, 1.0)]
 
 
 def main():
@@ -223,9 +253,10 @@ def main():
     parser.add_argument("--seconds", type=float, default=60)
     args = parser.parse_args()
     result = measure(args.build_dir, args.seconds)
-    verdict = "met" if result["cpu_percent"] <= GOAL_PERCENT else "MISSED"
-    print(f"idle: {result['cpu_percent']:.3f} % of a core over {result['seconds']:.0f} s with "
-          f"{CONVERSATIONS} conversation windows (goal at most {GOAL_PERCENT} %, polls included) {verdict}")
+    verdict = "met" if result["outside_percent"] <= GOAL_PERCENT else "MISSED"
+    print(f"idle: {result['outside_percent']:.3f} % of a core outside the polls' threads over "
+          f"{result['seconds']:.0f} s with {CONVERSATIONS} conversation windows (all threads: "
+          f"{result['cpu_percent']:.3f} %; goal at most {GOAL_PERCENT} %) {verdict}")
     return 0
 
 

@@ -9,9 +9,11 @@
 #include <cctype>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <list>
 #include <mutex>
 #include <optional>
+#include <pthread.h>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -255,6 +257,7 @@ struct Client::Impl {
     }
 
     void run() {
+        pthread_setname_np(pthread_self(), "http");
         // Nothing of libcurl until the first request: a program that never
         // sends one never loads it.
         {
@@ -283,7 +286,9 @@ struct Client::Impl {
                     finish(msg->easy_handle, msg->data.result);
                 }
             }
-            curl->multi_poll(multi, nullptr, 0, 1000, nullptr);
+            // With nothing running, sleep until a request or the shutdown wakes
+            // the thread; libcurl shortens the wait for its own timers.
+            curl->multi_poll(multi, nullptr, 0, still_running ? 1000 : std::numeric_limits<int>::max(), nullptr);
         }
         // Shutting down: nothing may be left waiting forever.
         take_incoming();

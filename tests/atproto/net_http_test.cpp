@@ -7,13 +7,18 @@
 #include "fake_service/fake_service.hpp"
 #include "fake_service/xrpc.hpp"
 
+#include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <fmt/format.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -87,6 +92,39 @@ TEST(HttpTransport, SequentialRequestsReuseTheConnection) {
     auto second = run(client->send(Request{.url = server.url() + "/port"}));
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->body, second->body);  // the same client port: the same connection
+}
+
+// How often the transport threads ("http") of this process were woken.
+long http_thread_wakeups() {
+    long total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (!std::getline(comm, name) || name != "http") continue;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("voluntary_ctxt_switches:")) total += std::stol(line.substr(24));
+        }
+    }
+    return total;
+}
+
+// With nothing to do the transport sleeps until the next request wakes it,
+// is as quick to answer after it, and lets go at once when it is shut down.
+TEST(HttpTransport, AnIdleTransportSleepsUntilTheNextRequest) {
+    fake_service::Server server;
+    server.http().Get("/ok",
+                      [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    auto client = transport();
+    ASSERT_TRUE(run(client->send(Request{.url = server.url() + "/ok"})));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the answer's last steps
+    const long before = http_thread_wakeups();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(http_thread_wakeups(), before);
+    auto again = run(client->send(Request{.url = server.url() + "/ok"}));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->body, "ok");
+    client.reset();
 }
 
 TEST(HttpTransport, EmptyPostAndErrorStatusesAreAnswersNotFailures) {
