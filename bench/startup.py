@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Start-up of the client beside its anchor, under a private Xvfb.
 
-Runs the client (to its Sign On window) and the anchor (a minimal Qt program
-that loads one face from bytes and shows one frameless window) alternately,
-each timed by quev_map_timer from exec to its window mapped, with its
+Runs the client (to its Sign On window, its service a loopback one) and the
+anchor (a minimal Qt program that loads one face from bytes and shows one
+frameless window) alternately, each timed by quev_map_timer from exec to its window mapped, with its
 resident memory read once the window has settled and the shared libraries it
 has mapped then and at the map. Prints each run, then the medians and the
 ratios against the goals: time at most 1.5x, memory at most 1.25x the
@@ -65,7 +65,7 @@ def measure(build_dir, rounds, settle_ms, echo=print):
     timer = build_dir / "bench" / "quev_map_timer"
     anchor = build_dir / "bench" / "quev_startup_anchor"
     quev = build_dir / "src" / "bin" / "quev" / "quev"
-    for p in (timer, anchor, quev):
+    for p in (timer, anchor, quev, build_dir / "bench" / "quev_idle_service"):
         if not p.exists():
             raise SystemExit(f"{p} is not built (make build-release)")
     home = Path(tempfile.mkdtemp(prefix="quev-startup-"))
@@ -74,6 +74,12 @@ def measure(build_dir, rounds, settle_ms, echo=print):
         (home / name).mkdir()
     env.update(XDG_CONFIG_HOME=str(home / "config"), XDG_CACHE_HOME=str(home / "cache"),
                XDG_DATA_HOME=str(home / "data"))
+    # The client's first requests (the region's features, the first round of
+    # polls) go to the benchmark's loopback service, never out of the machine.
+    service = subprocess.Popen([build_dir / "bench" / "quev_idle_service"], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, text=True)
+    url = service.stdout.readline().strip()
+    env.update(QUEV_SERVICE_URL=url, QUEV_REGION_CONFIG_URL=url + "/config")
     xvfb, display = start_xvfb()
     env["DISPLAY"] = display
     bus, address = start_dbus(env)
@@ -96,6 +102,8 @@ def measure(build_dir, rounds, settle_ms, echo=print):
         xvfb.terminate()
         bus.wait()
         xvfb.wait()
+        service.stdin.close()
+        service.wait()
         shutil.rmtree(home, ignore_errors=True)
     return {name: tuple(statistics.median(run[i] for run in r) for i in range(3)) for name, r in runs.items()}
 

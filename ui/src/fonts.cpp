@@ -74,11 +74,8 @@ std::optional<QString> synthesized_bold_style(const std::string& family) {
     return style;
 }
 
-}  // namespace
-
-std::expected<std::vector<std::string>, std::string> load_font(std::span<const std::byte> bytes) {
+std::expected<std::vector<std::string>, std::string> load_font_data(const QByteArray& data) {
     ensure_gui_application();
-    const QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
     const int id = QFontDatabase::addApplicationFontFromData(data);
     if (id < 0) return std::unexpected(std::string("not a font the system can load"));
     fonts().bold_from_regular.clear();  // a new face may change a family's faces
@@ -91,6 +88,18 @@ std::expected<std::vector<std::string>, std::string> load_font(std::span<const s
         }
     }
     return names;
+}
+
+}  // namespace
+
+std::expected<std::vector<std::string>, std::string> load_font(std::span<const std::byte> bytes) {
+    return load_font_data(
+        QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+}
+
+std::expected<std::vector<std::string>, std::string> load_lasting_font(std::span<const std::byte> bytes) {
+    return load_font_data(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
 }
 
 std::vector<std::string> loaded_families() { return fonts().families; }

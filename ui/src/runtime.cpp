@@ -18,7 +18,7 @@ namespace detail {
 
 void apply_text_settings(const Settings& settings) {
     for (const auto& bytes : settings.fonts) {
-        if (auto r = text::load_font(bytes); !r) logging::warn("ui::runtime", "font not loaded: {}", r.error());
+        if (auto r = text::load_lasting_font(bytes); !r) logging::warn("ui::runtime", "font not loaded: {}", r.error());
     }
     text::set_default_font(settings.default_font);
     text::set_default_size(settings.default_text_size);

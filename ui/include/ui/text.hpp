@@ -215,6 +215,9 @@ private:
 
 // Loads a TrueType or OpenType face; returns its family names.
 std::expected<std::vector<std::string>, std::string> load_font(std::span<const std::byte> bytes);
+// The same for bytes that live until the process ends (embedded in the
+// executable): the face is read where they are, not from a copy.
+std::expected<std::vector<std::string>, std::string> load_lasting_font(std::span<const std::byte> bytes);
 // The family names of every face loaded so far.
 std::vector<std::string> loaded_families();
 

@@ -23,7 +23,8 @@ struct Error {
 
 struct Settings {
     // Faces to load before the first window, as TrueType/OpenType bytes
-    // (borrowed: they must outlive the runtime).
+    // (borrowed, and read in place: they must live until the process ends,
+    // as the faces stay loaded after the runtime; embedded bytes do).
     std::vector<std::span<const std::byte>> fonts;
     Font default_font = Font::with_name(std::string(text::fallback_family));
     float default_text_size = 16;
