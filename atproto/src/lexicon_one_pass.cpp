@@ -1,13 +1,13 @@
 #include "lexicon_one_pass.hpp"
 
 #include <boost/json/basic_parser_impl.hpp>
-#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/value_stack.hpp>
 
 #include <algorithm>
 #include <deque>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -221,40 +221,84 @@ std::pair<const Token*, std::size_t> measure(const Token* t) {
     }
 }
 
-// The memory of one captured value: one block sized for it, living as long
-// as the value's last copy. What does not fit (a value that grows later)
-// comes from the heap and goes with the block.
-template <std::size_t N>
-class Block final : public json::memory_resource {
-    alignas(std::max_align_t) unsigned char bytes_[N];
-    json::monotonic_resource rest_{bytes_, N};
+// The memory of one captured value: a block sized for it, living as long
+// as the value's last copy. The value is built into the block; then the
+// block is sealed, and whatever is allocated later (a copy of the value, a
+// member added to it) comes from the heap and goes back to it. So copies
+// neither grow the block nor share it, whichever threads make them.
+class Block : public json::memory_resource {
+public:
+    void seal() { sealed_ = true; }
 
-    void* do_allocate(std::size_t n, std::size_t align) override { return rest_.allocate(n, align); }
-    void do_deallocate(void*, std::size_t, std::size_t) override {}
+protected:
+    Block(unsigned char* bytes, std::size_t size) : begin_(bytes), next_(bytes), left_(size) {}
+
+private:
+    void* do_allocate(std::size_t n, std::size_t align) override {
+        void* p = next_;
+        if (!sealed_ && std::align(align, n, p, left_)) {
+            next_ = static_cast<unsigned char*>(p) + n;
+            left_ -= n;
+            return p;
+        }
+        return align > __STDCPP_DEFAULT_NEW_ALIGNMENT__ ? ::operator new(n, std::align_val_t(align))
+                                                        : ::operator new(n);
+    }
+    void do_deallocate(void* p, std::size_t n, std::size_t align) override {
+        if (p >= begin_ && p < next_) return;  // goes with the block
+        if (align > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+            ::operator delete(p, n, std::align_val_t(align));
+        } else {
+            ::operator delete(p, n);
+        }
+    }
     bool do_is_equal(const json::memory_resource& other) const noexcept override { return this == &other; }
+
+    unsigned char* begin_;
+    unsigned char* next_;
+    std::size_t left_;
+    bool sealed_ = false;
 };
 
-json::storage_ptr memory_for(std::size_t bytes) {
-    if (bytes <= 256) return json::make_shared_resource<Block<256>>();
-    if (bytes <= 512) return json::make_shared_resource<Block<512>>();
-    if (bytes <= 1024) return json::make_shared_resource<Block<1024>>();
-    if (bytes <= 2048) return json::make_shared_resource<Block<2048>>();
-    if (bytes <= 4096) return json::make_shared_resource<Block<4096>>();
-    return json::make_shared_resource<json::monotonic_resource>(bytes);
+template <std::size_t N>
+class BlockOf final : public Block {
+public:
+    explicit BlockOf(Block*& made) : Block(bytes_, N) { made = this; }
+
+private:
+    alignas(std::max_align_t) unsigned char bytes_[N];
+};
+
+// Memory for a value of about `bytes`, and the block to seal once it is
+// built; a value larger than the largest block lives in the default memory.
+std::pair<json::storage_ptr, Block*> memory_for(std::size_t bytes) {
+    Block* made = nullptr;
+    json::storage_ptr memory = bytes <= 256    ? json::make_shared_resource<BlockOf<256>>(made)
+                               : bytes <= 512  ? json::make_shared_resource<BlockOf<512>>(made)
+                               : bytes <= 1024 ? json::make_shared_resource<BlockOf<1024>>(made)
+                               : bytes <= 2048 ? json::make_shared_resource<BlockOf<2048>>(made)
+                               : bytes <= 4096 ? json::make_shared_resource<BlockOf<4096>>(made)
+                                               : json::storage_ptr();
+    return {std::move(memory), made};
 }
 
 }  // namespace
 
 json::value capture(const Token* value) {
     thread_local json::value_stack stack;
+    Block* block = nullptr;
     if (value->kind == Kind::object || value->kind == Kind::array) {
         const std::size_t bytes = measure(value).second;
-        stack.reset(memory_for(bytes + bytes / 8));
+        auto [memory, made] = memory_for(bytes + bytes / 8);
+        stack.reset(std::move(memory));
+        block = made;
     } else {
         stack.reset(json::storage_ptr());
     }
     push(stack, value);
-    return stack.release();
+    json::value captured = stack.release();
+    if (block) block->seal();
+    return captured;
 }
 
 bool read(Cursor& c, std::string& out) {

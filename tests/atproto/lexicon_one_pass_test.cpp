@@ -11,10 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -255,8 +258,8 @@ TEST(LexiconOnePass, LongPagesAgreeWithTheDocument) {
 }
 
 // A post's record is kept in memory of its own: copies and moves of it
-// outlive the page and every other record, and it can still be changed and
-// grow well past what it held.
+// outlive the page and every other record, it can still be changed and grow
+// well past what it held, and threads may copy it at once.
 TEST(LexiconOnePass, RecordsOutliveTheirPage) {
     const std::string body = file(std::filesystem::path(QUEV_TEST_FIXTURES) / "service" / "getTimeline.json");
     const json::value document = json::parse(body);
@@ -282,6 +285,21 @@ TEST(LexiconOnePass, RecordsOutliveTheirPage) {
     EXPECT_EQ(grown["extra199"].as_string(), std::string(100, 'r'));
     EXPECT_EQ(grown["text"].as_string(), "changed");
     EXPECT_EQ(kept[2], document.at("feed").at(0).at("post").at("record"));
+
+    // Copies made on several threads at once, from one record, are whole.
+    const json::value& shared = kept[1];
+    std::vector<std::thread> threads;
+    std::atomic<int> whole = 0;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            std::vector<json::value> copies;
+            for (int i = 0; i < 500; ++i) copies.push_back(shared);
+            if (std::ranges::all_of(copies, [&](const json::value& c) { return c == shared; })) ++whole;
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(whole, 4);
+    EXPECT_EQ(shared, document.at("feed").at(1).at("post").at("record"));
 }
 
 }  // namespace
