@@ -117,8 +117,16 @@ TEST(HttpTransport, AnIdleTransportSleepsUntilTheNextRequest) {
                       [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
     auto client = transport();
     ASSERT_TRUE(run(client->send(Request{.url = server.url() + "/ok"})));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the answer's last steps
-    const long before = http_thread_wakeups();
+    // Once the thread is back asleep after the answer (a busy machine may
+    // keep it from getting there at once)...
+    long before = http_thread_wakeups();
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const long now = http_thread_wakeups();
+        if (now == before) break;
+        before = now;
+    }
+    // ...nothing wakes it.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     EXPECT_EQ(http_thread_wakeups(), before);
     auto again = run(client->send(Request{.url = server.url() + "/ok"}));
