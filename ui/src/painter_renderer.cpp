@@ -225,12 +225,15 @@ void PainterRenderer::paint(QPainter& p, float scale, const QRect& region) const
 
 void PainterRenderer::paint_within(QPainter& p, float scale, const QRect* region) const {
     p.save();
+    // Where the painter's coordinates are the frame's device pixels (a window
+    // scaled by its device pixel ratio maps them back).
+    const QTransform device = p.transform();
     for (const auto& layer : layers_) {
         if (layer.quads.empty() && layer.texts.empty()) continue;
         QRect clip = device_clip(layer.clip, scale);
         if (region) clip &= *region;
         if (clip.isEmpty()) continue;
-        p.setTransform(QTransform());
+        p.setTransform(device);
         p.setClipRect(clip);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setPen(Qt::NoPen);
@@ -239,9 +242,9 @@ void PainterRenderer::paint_within(QPainter& p, float scale, const QRect* region
         for (const auto& item : layer.texts) {
             const QRect text_clip = clip.intersected(device_clip(item.clip, scale));
             if (text_clip.isEmpty()) continue;
-            p.setTransform(QTransform());
+            p.setTransform(device);
             p.setClipRect(text_clip);
-            p.setTransform(QTransform::fromScale(scale, scale));
+            p.setTransform(QTransform::fromScale(scale, scale) * device);
             p.setPen(qcolor(item.color));
             item.paragraph->impl().layout.draw(&p, QPointF(item.position.x, item.position.y));
         }

@@ -36,7 +36,8 @@ public:
 
     // Forgets the previous frame's drawing.
     void begin_frame();
-    // Draws the recorded frame; quads without antialiasing, text with it.
+    // Draws the recorded frame; quads without antialiasing, text with it. The
+    // painter's coordinates, as its transform stands, are device pixels.
     void paint(QPainter& painter, float scale_factor) const;
     // The same, only within `region` (device pixels).
     void paint(QPainter& painter, float scale_factor, const QRect& region) const;

@@ -64,6 +64,13 @@ window::Settings scaled(window::Settings settings, float scale);
 QSize device_size(Size platform_size, float platform_scale);
 }  // namespace detail
 
+// A window's frame brought up to date: its size and the pixels that changed
+// (device pixels).
+struct PreparedFrame {
+    QSize size;
+    QRect changed;
+};
+
 template <class State, class Message>
 class Runtime final : public task::Context {
 public:
@@ -80,6 +87,8 @@ public:
         mouse::Interaction interaction = mouse::Interaction::None;
         bool focused = false;                     // has the keyboard focus
         std::optional<Color> painted_background;  // of the last frame
+        float painted_scale = 1;                  // the last frame's
+        QSize painted_size;                       // the last frame's, in device pixels
     };
 
     // May throw std::system_error when the thread pool cannot start.
@@ -114,11 +123,12 @@ public:
         pump();
     }
 
-    // Draws the window into `image` (resized to the window's device pixels),
-    // the window's last frame: only what changed since is painted again.
-    // Returns the device pixels that changed, an empty rectangle when the
-    // frame looks as the last one did.
-    QRect render(window::Id id, QImage& image) {
+    // Draws the window's view and takes it as the frame on screen. `held` is
+    // the device size of the frame the target holds (an empty size when it
+    // holds none). Returns the frame's device size and the device pixels that
+    // differ from the held frame: all of them when the size or the background
+    // changed, none when the frame looks as the last one did.
+    PreparedFrame prepare_frame(window::Id id, QSize held) {
         auto* w = find(id);
         if (w == nullptr) return {};
         dispatch_to_widgets(*w, window::RedrawRequested{time::now(), w->focused});
@@ -131,27 +141,45 @@ public:
         const Color background = w->theme.palette().background;
         const QRect whole(QPoint(0, 0), size);
         QRect changed = whole;
-        if (image.size() != size || image.format() != QImage::Format_ARGB32_Premultiplied) {
-            image = frame_image(size);
-        } else if (w->painted_background == background) {
-            changed = w->renderer.damage(scale, whole);
-        }
-        if (changed == whole) {
-            image.fill(QColor::fromRgba(background.argb32()));
-        } else if (!changed.isEmpty()) {
-            QPainter painter(&image);
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.fillRect(changed, QColor::fromRgba(background.argb32()));
-        }
+        if (held == size && w->painted_background == background) changed = w->renderer.damage(scale, whole);
         if (!changed.isEmpty()) {
-            QPainter painter(&image);
-            w->renderer.paint(painter, scale, changed);
-            painter.end();
             w->renderer.mark_painted(scale);
             w->painted_background = background;
+            w->painted_scale = scale;
+            w->painted_size = size;
         }
         if (!queue_.empty()) schedule_pump();
-        return changed;
+        return {size, changed};
+    }
+
+    // Paints the device pixels `region` of the window's last prepared frame
+    // with `painter`, whose device pixels they are: the background, and the
+    // drawing over it.
+    void paint_frame(window::Id id, QPainter& painter, const QRect& region) {
+        auto* w = find(id);
+        if (w == nullptr || !w->painted_background) return;
+        const QRect area = region & QRect(QPoint(0, 0), w->painted_size);
+        if (area.isEmpty()) return;
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(area, QColor::fromRgba(w->painted_background->argb32()));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        w->renderer.paint(painter, w->painted_scale, area);
+        painter.restore();
+    }
+
+    // Draws the window into `image` (resized to the window's device pixels),
+    // the window's last frame: only what changed since is painted again.
+    // Returns the device pixels that changed, an empty rectangle when the
+    // frame looks as the last one did.
+    QRect render(window::Id id, QImage& image) {
+        const bool holds = image.format() == QImage::Format_ARGB32_Premultiplied;
+        const PreparedFrame frame = prepare_frame(id, holds ? image.size() : QSize());
+        if (frame.changed.isEmpty()) return {};
+        if (image.size() != frame.size || !holds) image = frame_image(frame.size);
+        QPainter painter(&image);
+        paint_frame(id, painter, frame.changed);
+        return frame.changed;
     }
 
     // Runs the queued messages through `update`, starts their tasks, and
