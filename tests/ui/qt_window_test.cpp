@@ -8,11 +8,15 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -145,6 +149,114 @@ TEST(QtWindow, TwoFramelessWindowsDrawMoveByDragAndClose) {
                             [](const Msg& m) { return m.starts_with("closed"); }),
               2);
     EXPECT_TRUE(rt.windows().empty());
+}
+
+// A line of text over a red box and a box whose colour each "tick" message
+// turns: a tick changes that box alone.
+Element ticks(const App& a, Id) {
+    const auto n = std::count(a.log.begin(), a.log.end(), Msg("tick"));
+    const auto box = [](ui::Color c) {
+        auto inner = ui::Container<Msg>(Element(ui::Space<Msg>(ui::Length::fixed(40), ui::Length::fixed(20))))
+                         .style(ui::background(c));
+        return Element(ui::Container<Msg>(Element(std::move(inner))).padding(10));
+    };
+    return Element(ui::Column<Msg>()
+                       .push(Element(ui::Text<Msg>("Ticks").color(ui::Color::black())))
+                       .push(Element(ui::Row<Msg>()
+                                         .push(box(ui::Color::hex(0xFF0000)))
+                                         .push(box(ui::Color::hex(n % 2 ? 0x008000 : 0x000080))))));
+}
+
+auto ticking(float width, float height) {
+    App app;
+    app.view = ticks;
+    return script::daemon(std::move(app), [width, height](App& a) {
+        auto s = script::sized(width, height);
+        s.position = ui::window::Position::specific({300, 300});
+        return script::open(a, s);
+    });
+}
+
+// The same view drawn in memory, after `messages`.
+QImage drawn_in_memory(QSize size, const std::vector<Msg>& messages) {
+    script::Runtime headless(ticking(size.width(), size.height()));
+    EXPECT_TRUE(headless.run_until_idle());
+    for (const auto& m : messages) headless.runtime().queue(m);
+    EXPECT_TRUE(headless.run_until_idle());
+    return headless.screenshot(headless.windows().at(0));
+}
+
+// Fills `r` of the X window with `rgb` on the X server itself, past Qt and
+// its backing store: it stays until Qt sends those pixels again.
+void scribble(WId window, QRect r, std::uint32_t rgb) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c) != 0) {
+        xcb_disconnect(c);
+        FAIL() << "no connection to the X server";
+    }
+    const auto drawable = static_cast<xcb_drawable_t>(window);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, drawable, XCB_GC_FOREGROUND, &rgb);
+    const xcb_rectangle_t rect{static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
+                               static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(r.height())};
+    xcb_poly_fill_rectangle(c, drawable, gc, 1, &rect);
+    xcb_free_gc(c, gc);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // drawn when answered
+    xcb_disconnect(c);
+}
+
+QImage with_rect(QImage image, QRect r, std::uint32_t rgb) {
+    image = image.convertToFormat(QImage::Format_RGB32);
+    QPainter(&image).fillRect(r, QColor::fromRgb(rgb));
+    return image;
+}
+
+TEST(QtWindow, PaintsOnlyWhatChangedAndTheWholeFrameWhenExposedOrResized) {
+    if (!use_x11()) GTEST_SKIP() << "no display";
+    ui::testing::load_fonts();
+    auto created = ui::qt::Application<App, Msg>::create(ticking(160, 80));
+    ASSERT_TRUE(created.has_value()) << fmt::format("{}", created.error());
+    auto& app = **created;
+    app.boot();
+    auto& rt = app.runtime();
+    ASSERT_TRUE(process_until([&] { return rt.state().log.size() == 1; }));
+    const Id id = rt.windows().at(0);
+    QWindow* window = app.platform().native(id);
+    ASSERT_NE(window, nullptr);
+    QScreen* screen = window->screen();
+    const auto shows = [&](const QImage& expected) {
+        return process_until([&] { return same_pixels(screen->grabWindow(window->winId()).toImage(), expected); });
+    };
+    ASSERT_TRUE(shows(drawn_in_memory({160, 80}, {}))) << "the first frame";
+
+    // Pixels that a frame sent whole would cover: over the text and the red
+    // box, left of the box that changes.
+    const QRect marked(0, 0, 60, 40);
+    constexpr std::uint32_t magenta = 0xFF00FF;
+    scribble(window->winId(), marked, magenta);
+    ASSERT_TRUE(shows(with_rect(drawn_in_memory({160, 80}, {}), marked, magenta)));
+    // A change sends the changed box alone, painted right.
+    rt.queue("tick");
+    const QImage ticked = drawn_in_memory({160, 80}, {"tick"});
+    EXPECT_TRUE(shows(with_rect(ticked, marked, magenta))) << "after a change";
+    // A turn that changes nothing sends nothing.
+    rt.queue("nothing");
+    EXPECT_TRUE(process_until([&] { return rt.state().log.back() == "nothing"; }));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+    EXPECT_TRUE(same_pixels(screen->grabWindow(window->winId()).toImage(), with_rect(ticked, marked, magenta)));
+
+    // Shown again, the window paints its whole frame as it stands.
+    window->hide();
+    EXPECT_TRUE(process_until([&] { return !window->isExposed(); }));
+    window->show();
+    EXPECT_TRUE(shows(ticked)) << "after an expose";
+
+    // Resized, it paints the frame at its new size before one was asked for.
+    window->resize(200, 100);
+    EXPECT_TRUE(shows(drawn_in_memory({200, 100}, {"tick"}))) << "after a resize";
+
+    window->close();
+    EXPECT_TRUE(process_until([&] { return rt.windows().empty(); }));
 }
 
 TEST(QtWindow, RunWithoutADisplayReturnsAnError) {

@@ -73,10 +73,11 @@ void NativeWindow::request_frame() {
 
 void NativeWindow::render_frame() {
     if (handler_ == nullptr) return;
-    const QRect changed = handler_->render(id_, frame_);
+    const PreparedFrame frame = handler_->prepare_frame(id_, prepared_);
+    prepared_ = frame.size;
+    if (frame.changed.isEmpty()) return;  // nothing to paint, nothing to send
+    const QRect& changed = frame.changed;
     const qreal ratio = devicePixelRatio();
-    frame_.setDevicePixelRatio(ratio);
-    if (changed.isEmpty()) return;  // nothing to paint, nothing to send
     update(QRectF(changed.x() / ratio, changed.y() / ratio, changed.width() / ratio, changed.height() / ratio)
                .toAlignedRect());
 }
@@ -85,14 +86,12 @@ void NativeWindow::paintEvent(QPaintEvent* event) {
     if (handler_ == nullptr) return;
     // An exposed or resized window before its frame was brought up to date.
     const qreal ratio = devicePixelRatio();
-    if (frame_.isNull() || frame_.size() != (QSizeF(size()) * ratio).toSize()) {
-        handler_->render(id_, frame_);
-        frame_.setDevicePixelRatio(ratio);
-    }
+    if (prepared_ != (QSizeF(size()) * ratio).toSize()) prepared_ = handler_->prepare_frame(id_, prepared_).size;
+    // Straight into the backing store, which keeps the pixels outside the region.
+    const QRectF region = event->region().boundingRect();
     QPainter painter(this);
-    painter.setClipRegion(event->region());
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPointF(0, 0), frame_);
+    painter.scale(1 / ratio, 1 / ratio);
+    handler_->paint_frame(id_, painter, QRectF(region.topLeft() * ratio, region.size() * ratio).toAlignedRect());
 }
 
 void NativeWindow::resizeEvent(QResizeEvent* event) {

@@ -5,10 +5,10 @@
 
 #include <ui/backend/qt/run.hpp>
 
-#include <QImage>
 #include <QPoint>
 #include <QRasterWindow>
 #include <QRect>
+#include <QSize>
 
 #include <optional>
 
@@ -47,7 +47,9 @@ private:
 
     window::Id id_;
     Platform::Handler*& handler_;
-    QImage frame_;  // the window's pixels, kept between frames
+    // The device size of the frame last prepared, which the backing store
+    // holds (empty before the first).
+    QSize prepared_;
     bool frame_requested_ = false;
     bool left_held_ = false;
     QPointF press_global_;

@@ -31,9 +31,11 @@ public:
     public:
         virtual ~Handler() = default;
         virtual void handle_event(window::Id id, const Event& event) = 0;
-        // Brings the window's frame in `image` up to date; returns the
-        // device pixels that changed (empty when none did).
-        virtual QRect render(window::Id id, QImage& image) = 0;
+        // Brings the window's frame up to date against the one of device
+        // size `held` the window shows (see Runtime::prepare_frame).
+        virtual PreparedFrame prepare_frame(window::Id id, QSize held) = 0;
+        // Paints the device pixels `region` of the prepared frame.
+        virtual void paint_frame(window::Id id, QPainter& painter, const QRect& region) = 0;
     };
 
     Platform();
@@ -93,7 +95,10 @@ public:
 private:
     Application() = default;
     void handle_event(window::Id id, const Event& event) override { runtime_->handle_event(id, event); }
-    QRect render(window::Id id, QImage& image) override { return runtime_->render(id, image); }
+    PreparedFrame prepare_frame(window::Id id, QSize held) override { return runtime_->prepare_frame(id, held); }
+    void paint_frame(window::Id id, QPainter& painter, const QRect& region) override {
+        runtime_->paint_frame(id, painter, region);
+    }
 
     Platform platform_;
     std::unique_ptr<ui::Runtime<State, Message>> runtime_;  // after the platform: ends first
