@@ -33,7 +33,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 sys.dont_write_bytecode = True  # no __pycache__ beside the sources
 sys.path.insert(0, str(ROOT / "bench"))
-from startup import start_dbus, start_xvfb  # noqa: E402
+from startup import start_dbus, start_service, start_xvfb  # noqa: E402
 
 GOAL_PERCENT = 0.1
 CONVERSATIONS = 5
@@ -169,8 +169,7 @@ def measure(build_dir, seconds, echo=print):
         if not p.exists():
             raise SystemExit(f"{p} is not built (make build-release)")
     home = Path(tempfile.mkdtemp(prefix="quev-idle-"))
-    service = subprocess.Popen([service_bin], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-    url = service.stdout.readline().strip()
+    service, url = start_service(build_dir)
 
     def calls(path):
         service.stdin.write(f"count {path}\n")

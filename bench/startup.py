@@ -50,6 +50,14 @@ def start_dbus(env):
     return bus, address
 
 
+def start_service(build_dir):
+    """The benchmarks' loopback service (quev_idle_service); returns (process, its URL). Closing the
+    process's standard input ends it."""
+    service = subprocess.Popen([Path(build_dir) / "bench" / "quev_idle_service"], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, text=True)
+    return service, service.stdout.readline().strip()
+
+
 def timed(timer, settle_ms, argv, env):
     out = subprocess.run([str(timer), str(settle_ms), *map(str, argv)], env=env, capture_output=True, text=True,
                          timeout=120)
@@ -76,9 +84,7 @@ def measure(build_dir, rounds, settle_ms, echo=print):
                XDG_DATA_HOME=str(home / "data"))
     # The client's first requests (the region's features, the first round of
     # polls) go to the benchmark's loopback service, never out of the machine.
-    service = subprocess.Popen([build_dir / "bench" / "quev_idle_service"], stdin=subprocess.PIPE,
-                               stdout=subprocess.PIPE, text=True)
-    url = service.stdout.readline().strip()
+    service, url = start_service(build_dir)
     env.update(QUEV_SERVICE_URL=url, QUEV_REGION_CONFIG_URL=url + "/config")
     xvfb, display = start_xvfb()
     env["DISPLAY"] = display
