@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -245,7 +246,8 @@ private:
                                                         : ::operator new(n);
     }
     void do_deallocate(void* p, std::size_t n, std::size_t align) override {
-        if (p >= begin_ && p < next_) return;  // goes with the block
+        const std::less<const void*> before;                 // a total order, whatever memory `p` is in
+        if (!before(p, begin_) && before(p, next_)) return;  // goes with the block
         if (align > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
             ::operator delete(p, n, std::align_val_t(align));
         } else {
