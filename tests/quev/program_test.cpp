@@ -66,17 +66,22 @@ TEST_F(Program, SignsOnThroughTheWindowThenResumesWithoutIt) {
     EXPECT_NE(geometry.find("Height: 670\n"), std::string::npos) << geometry;
 
     // Drawn by the real backend: the logo's blue box, 188 x 150 (the width
-    // its column leaves) at scale 2.
-    const QImage shot = grab(*sign_on, "sign-on");
-    ASSERT_EQ(shot.size(), QSize(420, 670));
-    int blue_left = shot.width(), blue_right = -1, blue_top = shot.height(), blue_bottom = -1;
-    for (int y = 0; y < shot.height(); ++y) {
-        for (int x = 0; x < shot.width(); ++x) {
-            if ((shot.pixel(x, y) & 0xFFFFFF) != 0x0860A8) continue;
-            blue_left = std::min(blue_left, x), blue_right = std::max(blue_right, x);
-            blue_top = std::min(blue_top, y), blue_bottom = std::max(blue_bottom, y);
+    // its column leaves) at scale 2. A window is mapped before it is first
+    // painted: grab until the frame is there.
+    int blue_left = 0, blue_right = -1, blue_top = 0, blue_bottom = -1;
+    eventually([&] {
+        const QImage shot = grab(*sign_on, "sign-on");
+        if (shot.size() != QSize(420, 670)) return false;
+        blue_left = shot.width(), blue_right = -1, blue_top = shot.height(), blue_bottom = -1;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                if ((shot.pixel(x, y) & 0xFFFFFF) != 0x0860A8) continue;
+                blue_left = std::min(blue_left, x), blue_right = std::max(blue_right, x);
+                blue_top = std::min(blue_top, y), blue_bottom = std::max(blue_bottom, y);
+            }
         }
-    }
+        return blue_right >= 0;
+    });
     EXPECT_EQ(blue_right - blue_left + 1, 376);
     EXPECT_EQ(blue_bottom - blue_top + 1, 300);
 
