@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <ostream>
 #include <unordered_set>
 #include <vector>
 
@@ -199,6 +200,71 @@ Result<bj::value> parse(std::string_view text) {
     }
     return value;
 }
+
+void detail::append_double(std::string& out, double d) {
+    // Boost writes "Infinity", which no parser takes back; a number too large
+    // for a double is read as infinite, as the service's was.
+    if (std::isinf(d)) {
+        out += d > 0 ? "1e99999" : "-1e99999";
+    } else {
+        out += bj::serialize(bj::value(d));
+    }
+}
+
+namespace {
+
+void write_compact(std::string& out, const bj::value& value) {
+    switch (value.kind()) {
+        case bj::kind::object: {
+            out += '{';
+            bool first = true;
+            for (const auto& member : value.get_object()) {
+                if (!first) out += ',';
+                first = false;
+                out += bj::serialize(member.key());
+                out += ':';
+                write_compact(out, member.value());
+            }
+            out += '}';
+            break;
+        }
+        case bj::kind::array: {
+            out += '[';
+            bool first = true;
+            for (const auto& element : value.get_array()) {
+                if (!first) out += ',';
+                first = false;
+                write_compact(out, element);
+            }
+            out += ']';
+            break;
+        }
+        case bj::kind::double_: detail::append_double(out, value.get_double()); break;
+        default: out += bj::serialize(value);
+    }
+}
+
+}  // namespace
+
+RawValue::RawValue(const bj::value& value) {
+    if (!value.is_null()) write_compact(text_, value);
+}
+
+RawValue RawValue::from_text(std::string text) {
+    RawValue raw;
+    if (text != "null") raw.text_ = std::move(text);
+    return raw;
+}
+
+bj::value RawValue::value() const {
+    bj::error_code ec;
+    bj::value value = bj::parse(bj::string_view(text().data(), text().size()), ec, {}, options());
+    return ec ? bj::value() : value;
+}
+
+bool RawValue::operator==(const RawValue& other) const { return text_ == other.text_ || value() == other.value(); }
+
+std::ostream& operator<<(std::ostream& out, const RawValue& raw) { return out << raw.text(); }
 
 std::string write_pretty(const bj::value& value) {
     std::string out;

@@ -65,6 +65,16 @@ std::optional<Error> fill(const json::value& v, PostView& out) { return fill_fie
 
 Result<PostView> PostView::from_json(const json::value& v) { return detail::from_fill<PostView>(v); }
 
+Result<PostRecord> PostView::post_record() const {
+    Result<PostRecord> out = std::unexpected(Error::decode("not read"));
+    auto parsed = detail::parse_and(record.text(), [&](const json::value& v) -> Result<void> {
+        out = PostRecord::from_json(v);
+        return {};
+    });
+    if (!parsed) return std::unexpected(std::move(parsed.error()));
+    return out;
+}
+
 std::optional<Error> fill(const json::value& v, NotFoundPost& out) { return fill_fields(v, out); }
 
 Result<NotFoundPost> NotFoundPost::from_json(const json::value& v) { return detail::from_fill<NotFoundPost>(v); }

@@ -1,9 +1,11 @@
 #include "lexicon_one_pass.hpp"
 
 #include <boost/json/basic_parser_impl.hpp>
+#include <boost/json/serialize.hpp>
 #include <boost/json/value_stack.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -39,12 +41,14 @@ struct Scanner {
     Token& add(Kind kind) {
         Token& t = tokens->emplace_back();
         t.kind = kind;
+        t.copied = false;
         t.size = 0;
         return t;
     }
     bool add_text(Kind kind, json::string_view s) {
         const char* data = s.data();
         std::size_t size = s.size();
+        bool copied = true;
         if (!part.empty()) {
             part.append(s.data(), s.size());
             const std::string& copy = copies.emplace_back(std::move(part));
@@ -54,9 +58,12 @@ struct Scanner {
         } else if (data < body.data() || data + size > body.data() + body.size()) {
             const std::string& copy = copies.emplace_back(s.data(), s.size());
             data = copy.data();
+        } else {
+            copied = false;
         }
         if (size > UINT32_MAX) return false;
         Token& t = add(kind);
+        t.copied = copied;
         t.data = data;
         t.size = static_cast<std::uint32_t>(size);
         return true;
@@ -284,6 +291,85 @@ std::pair<json::storage_ptr, Block*> memory_for(std::size_t bytes) {
     return {std::move(memory), made};
 }
 
+// The bytes `write` gives for the value at `t` (for a number, at most), and the token after it.
+std::pair<const Token*, std::size_t> written_size(const Token* t) {
+    switch (t->kind) {
+        case Kind::object:
+        case Kind::array: {
+            std::size_t bytes = 2 + 2 * std::size_t{t->size};  // brackets, commas and colons
+            const Token* p = t + 1;
+            const std::uint32_t values = t->kind == Kind::object ? 2 * t->size : t->size;
+            for (std::uint32_t k = 0; k < values; ++k) {
+                auto [next, value] = written_size(p);
+                p = next;
+                bytes += value;
+            }
+            return {p, bytes};
+        }
+        case Kind::key:
+        case Kind::string: {
+            std::size_t bytes = 2 + std::size_t{t->size};
+            if (t->copied) {
+                for (const char ch : t->view()) {
+                    const auto u = static_cast<unsigned char>(ch);
+                    if (u == '"' || u == '\\' || u == '\b' || u == '\t' || u == '\n' || u == '\f' || u == '\r') {
+                        bytes += 1;
+                    } else if (u < 0x20) {
+                        bytes += 5;
+                    }
+                }
+            }
+            return {t + 1, bytes};
+        }
+        default: return {t + 1, 24};
+    }
+}
+
+// Writes the value at `t` as `RawValue` does, and returns the token
+// after it. A string that stood in the body as it is needs no escapes.
+const Token* write(const Token* t, std::string& out) {
+    switch (t->kind) {
+        case Kind::object:
+        case Kind::array: {
+            const bool object = t->kind == Kind::object;
+            out += object ? '{' : '[';
+            const Token* p = t + 1;
+            for (std::uint32_t k = 0; k < t->size; ++k) {
+                if (k) out += ',';
+                if (object) {
+                    p = write(p, out);
+                    out += ':';
+                }
+                p = write(p, out);
+            }
+            out += object ? '}' : ']';
+            return p;
+        }
+        case Kind::key:
+        case Kind::string:
+            if (t->copied) {
+                out += json::serialize(json::string_view(t->data, t->size));
+            } else {
+                out += '"';
+                out.append(t->data, t->size);
+                out += '"';
+            }
+            break;
+        case Kind::int64:
+        case Kind::uint64: {
+            char digits[24];
+            const auto end = t->kind == Kind::int64 ? std::to_chars(digits, digits + sizeof digits, t->i).ptr
+                                                    : std::to_chars(digits, digits + sizeof digits, t->u).ptr;
+            out.append(digits, end);
+            break;
+        }
+        case Kind::double_: atproto::json::detail::append_double(out, t->d); break;
+        case Kind::boolean: out += t->b ? "true" : "false"; break;
+        case Kind::null: out += "null"; break;
+    }
+    return t + 1;
+}
+
 }  // namespace
 
 json::value capture(const Token* value) {
@@ -301,6 +387,15 @@ json::value capture(const Token* value) {
     json::value captured = stack.release();
     if (block) block->seal();
     return captured;
+}
+
+bool read(Cursor& c, atproto::json::RawValue& out) {
+    std::string text;
+    text.reserve(written_size(c.t).second);
+    write(c.t, text);
+    out = atproto::json::RawValue::from_text(std::move(text));
+    c.skip();
+    return true;
 }
 
 bool read(Cursor& c, std::string& out) {

@@ -29,7 +29,8 @@ struct Token {
     enum class Kind : std::uint8_t { object, array, key, string, int64, uint64, double_, boolean, null };
 
     Kind kind;
-    std::uint32_t size;  // key, string: its bytes; object, array: its members
+    bool copied = false;  // key, string: not where it is in the body, as it had escapes
+    std::uint32_t size;   // key, string: its bytes; object, array: its members
     union {
         const char* data;  // key, string
         std::size_t end;   // object, array: index of the token after its last member
@@ -72,6 +73,7 @@ bool read(Cursor& c, std::int64_t& out);
 bool read(Cursor& c, bool& out);
 bool read(Cursor& c, Datetime& out);
 bool read(Cursor& c, json::value& out);
+bool read(Cursor& c, atproto::json::RawValue& out);
 
 template <HasSchema T>
 bool read(Cursor& c, T& out);

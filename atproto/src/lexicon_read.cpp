@@ -73,6 +73,11 @@ std::optional<Error> read(const json::value& v, json::value& out) {
     return std::nullopt;
 }
 
+std::optional<Error> read(const json::value& v, atproto::json::RawValue& out) {
+    out = atproto::json::RawValue(v);
+    return std::nullopt;
+}
+
 std::optional<Error> read(const json::value& v, json::object& out) {
     const json::object* o = v.if_object();
     if (!o) return expected("an object");

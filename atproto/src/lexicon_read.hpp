@@ -90,6 +90,7 @@ std::optional<Error> read(const json::value& v, bool& out);
 std::optional<Error> read(const json::value& v, Datetime& out);
 std::optional<Error> read(const json::value& v, json::value& out);
 std::optional<Error> read(const json::value& v, json::object& out);
+std::optional<Error> read(const json::value& v, atproto::json::RawValue& out);
 
 template <typename T>
 concept FromJson = requires(const json::value& v) {

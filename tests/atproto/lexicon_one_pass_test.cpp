@@ -25,6 +25,7 @@ namespace {
 using namespace atproto;
 using namespace atproto::lexicon;
 namespace json = boost::json;
+using RawValue = atproto::json::RawValue;
 
 std::string file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -257,36 +258,98 @@ TEST(LexiconOnePass, LongPagesAgreeWithTheDocument) {
     EXPECT_EQ(decoded->feed[299].post.post_record()->text, "post number 299");
 }
 
-// A post's record is kept in memory of its own: copies and moves of it
-// outlive the page and every other record, it can still be changed and grow
-// well past what it held, and threads may copy it at once.
-TEST(LexiconOnePass, RecordsOutliveTheirPage) {
-    const std::string body = file(std::filesystem::path(QUEV_TEST_FIXTURES) / "service" / "getTimeline.json");
-    const json::value document = json::parse(body);
+// A post's record is kept as compact text, written the same way whether it
+// is read in one pass or from the document, whatever escapes and numbers it
+// came with, and reads back as the same value once the page is gone.
+TEST(LexiconOnePass, RecordsAreKeptAsCompactText) {
+    const std::string timeline = file(std::filesystem::path(QUEV_TEST_FIXTURES) / "service" / "getTimeline.json");
+    const std::vector<std::string> bodies{
+        timeline,
+        page,
+        replaced(page, R"("text":"hi")", R"("text":"h\"i\n\t\u0001\\ \u00e9\ud83d\ude00\/ é")"),
+        replaced(page, R"("s":"\u00e9")",
+                 R"("s\n":[[],{},-0,0.25,-1e-7,1E2,9223372036854775807,-9223372036854775808])"),
+    };
+    for (const auto& body : bodies) {
+        SCOPED_TRACE(body.substr(0, 200));
+        const json::value document = json::parse(body);
+        std::vector<RawValue> kept;
+        {
+            feed::FeedPage page_read;
+            ASSERT_TRUE(read_in_one_pass(body, page_read));
+            ASSERT_EQ(page_read.feed.size(), document.at("feed").as_array().size());
+            for (std::size_t i = 0; i < page_read.feed.size(); ++i) {
+                const json::value& record = document.at("feed").at(i).at("post").at("record");
+                EXPECT_EQ(page_read.feed[i].post.record.text(), RawValue(record).text()) << i;
+                if (body == timeline) {
+                    EXPECT_EQ(page_read.feed[i].post.record.text(), json::serialize(record));
+                }
+                kept.push_back(page_read.feed[i].post.record);
+            }
+        }
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            EXPECT_EQ(kept[i].value(), document.at("feed").at(i).at("post").at("record")) << i;
+        }
+    }
+
+    // Read from the parsed document the record is written the same way, and
+    // equal records are equal however they are written.
+    const json::value record = json::parse(R"({"text":"\u00e9","n":[1.5,2]})");
+    EXPECT_EQ(RawValue(record).text(), json::serialize(record));
+    EXPECT_EQ(RawValue(record), RawValue::from_text(R"({ "text" : "é", "n" : [ 15e-1, 2 ] })"));
+    EXPECT_NE(RawValue(record), RawValue::from_text(R"({"text":"é","n":[1.5,2.0]})"));
+    EXPECT_EQ(RawValue().text(), "null");
+    // A number beyond a double's range reads back as the infinite one it was read as.
+    const json::value huge = json::parse("[1e400,-1e400]");
+    EXPECT_EQ(RawValue(huge).text(), "[1e99999,-1e99999]");
+    EXPECT_EQ(RawValue(huge).value(), huge);
+    EXPECT_EQ(RawValue(), RawValue(json::value()));
+}
+
+// A union member of a kind this client does not know is kept in memory of
+// its own: copies and moves of it outlive the page and every other member,
+// it can still be changed and grow well past what it held, and threads may
+// copy it at once.
+TEST(LexiconOnePass, UnknownMembersOutliveTheirPage) {
+    const json::value timeline =
+        json::parse(file(std::filesystem::path(QUEV_TEST_FIXTURES) / "service" / "getTimeline.json"));
+    json::array feed;
+    for (int i = 0; i < 2; ++i) {
+        json::value item = timeline.at("feed").at(i);
+        item.as_object()["reason"] = {{"$type", "app.bsky.feed.defs#reasonFuture"},
+                                      {"n", i},
+                                      {"by", item.at("post").at("author")},
+                                      {"record", item.at("post").at("record")}};
+        feed.push_back(std::move(item));
+    }
+    const json::value document = json::object{{"feed", feed}};
+    const std::string body = json::serialize(document);
+    const auto member = [&](std::size_t i) -> const json::value& { return document.at("feed").at(i).at("reason"); };
     std::vector<json::value> kept;
     {
-        auto page = decode<feed::FeedPage>(body);
-        ASSERT_TRUE(page);
-        ASSERT_GE(page->feed.size(), 2u);
-        kept.push_back(page->feed[0].post.record);
-        kept.push_back(std::move(page->feed[1].post.record));
-        feed::PostView copy = page->feed[0].post;
-        page->feed.clear();
-        kept.push_back(std::move(copy.record));
+        feed::FeedPage page_read;
+        ASSERT_TRUE(read_in_one_pass(body, page_read));
+        ASSERT_EQ(page_read.feed.size(), 2u);
+        const auto unknown = [&](std::size_t i) -> Unknown& { return std::get<Unknown>(*page_read.feed[i].reason); };
+        kept.push_back(unknown(0).value);
+        kept.push_back(std::move(unknown(1).value));
+        feed::FeedViewPost copy = page_read.feed[0];
+        page_read.feed.clear();
+        kept.push_back(std::move(std::get<Unknown>(*copy.reason).value));
     }
-    EXPECT_EQ(kept[0], document.at("feed").at(0).at("post").at("record"));
-    EXPECT_EQ(kept[1], document.at("feed").at(1).at("post").at("record"));
+    EXPECT_EQ(kept[0], member(0));
+    EXPECT_EQ(kept[1], member(1));
     EXPECT_EQ(kept[2], kept[0]);
     json::object& grown = kept[0].as_object();
     for (int i = 0; i < 200; ++i)
         grown["extra" + std::to_string(i)] = std::string(100, static_cast<char>('a' + i % 26));
-    grown["text"] = "changed";
-    EXPECT_EQ(grown.size(), document.at("feed").at(0).at("post").at("record").as_object().size() + 200);
+    grown["n"] = "changed";
+    EXPECT_EQ(grown.size(), member(0).as_object().size() + 200);
     EXPECT_EQ(grown["extra199"].as_string(), std::string(100, 'r'));
-    EXPECT_EQ(grown["text"].as_string(), "changed");
-    EXPECT_EQ(kept[2], document.at("feed").at(0).at("post").at("record"));
+    EXPECT_EQ(grown["n"].as_string(), "changed");
+    EXPECT_EQ(kept[2], member(0));
 
-    // Copies made on several threads at once, from one record, are whole.
+    // Copies made on several threads at once, from one member, are whole.
     const json::value& shared = kept[1];
     std::vector<std::thread> threads;
     std::atomic<int> whole = 0;
@@ -299,7 +362,7 @@ TEST(LexiconOnePass, RecordsOutliveTheirPage) {
     }
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(whole, 4);
-    EXPECT_EQ(shared, document.at("feed").at(1).at("post").at("record"));
+    EXPECT_EQ(shared, member(1));
 }
 
 }  // namespace

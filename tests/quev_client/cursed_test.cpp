@@ -129,7 +129,8 @@ feed::PostView post_view(const std::string& uri, atproto::lexicon::actor::Profil
     view.uri = uri;
     view.cid = "bafyreipost";
     view.author = std::move(by);
-    view.record = boost::json::object{{"$type", "app.bsky.feed.post"}, {"text", uri}, {"createdAt", created}};
+    view.record = atproto::json::RawValue(
+        boost::json::object{{"$type", "app.bsky.feed.post"}, {"text", uri}, {"createdAt", created}});
     view.indexed_at = at(indexed);
     return view;
 }
@@ -207,7 +208,7 @@ TEST(FeedItemMessages, PostParentAndRootInOrder) {
     ASSERT_EQ(missing.size(), 1u);
 
     auto unreadable = post;
-    unreadable.record = boost::json::object{{"$type", "app.bsky.feed.like"}};
+    unreadable.record = atproto::json::RawValue(boost::json::object{{"$type", "app.bsky.feed.like"}});
     const auto parent_only = bluesky::to_feed_messages(
         me, "Following", {unreadable, feed::ReplyRef{root, root, std::nullopt}, std::nullopt, {}});
     EXPECT_EQ(parent_only.size(), 2u);

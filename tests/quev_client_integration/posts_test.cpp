@@ -44,7 +44,7 @@ TEST_F(NetworkPosts, APostAnswersWithTheWindowsIdAndIsOnTheNetwork) {
     auto mine = run(atproto::get_author_feed(*me.agent, {.actor = me.did()}));
     ASSERT_TRUE(mine) << error_of(mine);
     ASSERT_EQ(mine->feed.size(), 1u);
-    const auto& record = mine->feed[0].post.record;
+    const boost::json::value record = mine->feed[0].post.record.value();
     EXPECT_EQ(record.at("text"), boost::json::value(text));
     EXPECT_TRUE(has_record_time_form(record)) << record;
     EXPECT_FALSE(record.as_object().contains("reply"));
@@ -83,7 +83,7 @@ TEST_F(NetworkPosts, ARepliesUnderItsParentInTheParentsThread) {
     ASSERT_TRUE(record->reply);
     EXPECT_EQ(record->reply->root, top.ref);
     EXPECT_EQ(record->reply->parent, top.ref);
-    EXPECT_TRUE(has_record_time_form(first_view.record)) << first_view.record;
+    EXPECT_TRUE(has_record_time_form(first_view.record.value())) << first_view.record;
 
     // A reply to that reply stays in the top post's thread.
     const auto second = update(

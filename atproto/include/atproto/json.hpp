@@ -6,6 +6,7 @@
 
 #include <boost/json/value.hpp>
 
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,5 +31,33 @@ Result<std::string> string_field(const boost::json::object& object, std::string_
 Result<std::optional<std::string>> optional_string_field(const boost::json::object& object, std::string_view key);
 Result<std::optional<bool>> optional_bool_field(const boost::json::object& object, std::string_view key);
 Result<const boost::json::object*> object_of(const boost::json::value& value, std::string_view what);
+
+// A value kept as its compact text (as `boost::json::serialize` writes it,
+// but an infinite number as 1e99999, which reads back as one), read when asked: for values the client reads a few
+// fields of once, if at all, such as a post's record. Empty, it is null.
+class RawValue {
+public:
+    RawValue() = default;
+    explicit RawValue(const boost::json::value& value);
+
+    // `text` must be one JSON document; readers that have checked it hand it over.
+    static RawValue from_text(std::string text);
+
+    std::string_view text() const { return text_.empty() ? std::string_view("null") : std::string_view(text_); }
+    // The value, parsed again, in the default memory.
+    boost::json::value value() const;
+
+    // The same value, however it is written.
+    bool operator==(const RawValue& other) const;
+    friend std::ostream& operator<<(std::ostream& out, const RawValue& raw);
+
+private:
+    std::string text_;
+};
+
+namespace detail {
+// `d` as `RawValue` writes it.
+void append_double(std::string& out, double d);
+}  // namespace detail
 
 }  // namespace atproto::json

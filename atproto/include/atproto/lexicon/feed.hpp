@@ -4,6 +4,7 @@
 
 #include <atproto/datetime.hpp>
 #include <atproto/error.hpp>
+#include <atproto/json.hpp>
 #include <atproto/lexicon/actor.hpp>
 #include <atproto/lexicon/call.hpp>
 #include <atproto/lexicon/decode.hpp>
@@ -79,7 +80,7 @@ struct PostView {
     std::string uri;
     std::string cid;
     actor::ProfileViewBasic author;
-    boost::json::value record;  // kept as it came; see post_record()
+    json::RawValue record;  // kept as it came; see post_record()
     std::optional<std::int64_t> reply_count;
     std::optional<std::int64_t> repost_count;
     std::optional<std::int64_t> like_count;
@@ -89,7 +90,7 @@ struct PostView {
     std::vector<label::Label> labels;
 
     // The record read as an app.bsky.feed.post.
-    Result<PostRecord> post_record() const { return PostRecord::from_json(record); }
+    Result<PostRecord> post_record() const;
 
     static Result<PostView> from_json(const boost::json::value& v);
     bool operator==(const PostView&) const = default;
