@@ -75,6 +75,22 @@ void typed_decode(benchmark::State& state, const std::string& body) {
     state.counters["bytes"] = static_cast<double>(body.size());
 }
 
+// What the client does with a page: decode it and read every post's record.
+void decode_and_read_records(benchmark::State& state, const std::string& body) {
+    for (auto _ : state) {
+        auto page = atproto::lexicon::decode<atproto::lexicon::feed::FeedPage>(body);
+        if (!page) state.SkipWithError("decode failed");
+        std::size_t text = 0;
+        for (const auto& item : page->feed) {
+            const auto record = item.post.post_record();
+            if (record) text += record->text.size();
+        }
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+    state.counters["bytes"] = static_cast<double>(body.size());
+}
+
 // The anchor: a DOM of the whole document, parser reused as a server would.
 void simdjson_dom(benchmark::State& state, const std::string& body) {
     const simdjson::padded_string padded(body);
@@ -97,6 +113,8 @@ void BM_PlainParse_Page100(benchmark::State& state) { plain_parse(state, page_of
 void BM_TypedDecode_Page100(benchmark::State& state) { typed_decode(state, page_of_100()); }
 void BM_PlainParse_Page5000(benchmark::State& state) { plain_parse(state, page_of_5000()); }
 void BM_TypedDecode_Page5000(benchmark::State& state) { typed_decode(state, page_of_5000()); }
+void BM_DecodeAndReadRecords_Page100(benchmark::State& state) { decode_and_read_records(state, page_of_100()); }
+void BM_DecodeAndReadRecords_Page5000(benchmark::State& state) { decode_and_read_records(state, page_of_5000()); }
 
 }  // namespace
 
@@ -109,3 +127,5 @@ BENCHMARK(BM_PlainParse_Page100);
 BENCHMARK(BM_TypedDecode_Page100);
 BENCHMARK(BM_PlainParse_Page5000);
 BENCHMARK(BM_TypedDecode_Page5000);
+BENCHMARK(BM_DecodeAndReadRecords_Page100);
+BENCHMARK(BM_DecodeAndReadRecords_Page5000);
