@@ -154,9 +154,10 @@ def main():
         table.missing("start-up", "not run (--no-startup)")
     else:
         print("\nstart-up, alternating with the anchor:")
-        for goal, figure, anchor, ratio, limit in startup.goals(
-                startup.measure(args.build_dir, args.startup_rounds, 500)):
+        startup_medians = startup.measure(args.build_dir, args.startup_rounds, 500)
+        for goal, figure, anchor, ratio, limit in startup.goals(startup_medians):
             table.add(goal, figure, anchor, ratio, limit)
+        print(startup.comparison(startup_medians))
     if args.no_idle:
         table.missing("idle", "not run (--no-idle)")
     else:

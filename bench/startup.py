@@ -7,7 +7,9 @@ frameless window) alternately, each timed by quev_map_timer from exec to its win
 resident memory read once the window has settled and the shared libraries it
 has mapped then and at the map. Prints each run, then the medians and the
 ratios against the goals: time at most 1.5x, memory at most 1.25x the
-anchor's.
+anchor's. For comparison it also runs the client with libcurl made
+unloadable (a file that is not a library first on its search path), which
+shows what the HTTPS stack that the region check loads at once weighs.
 
     bench/startup.py [BUILD_DIR] [--rounds N] [--settle-ms MS]
 """
@@ -90,18 +92,24 @@ def measure(build_dir, rounds, settle_ms, echo=print):
     env["DISPLAY"] = display
     bus, address = start_dbus(env)
     env["DBUS_SESSION_BUS_ADDRESS"] = address
-    runs = {"quev": [], "anchor": []}
-    programs = {"quev": [quev], "anchor": [anchor, ROOT / "fonts" / "wine" / "tahoma.ttf"]}
+    no_libcurl = home / "no-libcurl"
+    no_libcurl.mkdir()
+    (no_libcurl / "libcurl.so.4").write_text("not a library\n")
+    runs = {"quev": [], "anchor": [], "quev without libcurl": []}
+    programs = {"quev": [quev], "anchor": [anchor, ROOT / "fonts" / "wine" / "tahoma.ttf"],
+                "quev without libcurl": [quev]}
+    envs = {"quev": env, "anchor": env, "quev without libcurl": dict(env, LD_LIBRARY_PATH=str(no_libcurl))}
     try:
         # One unmeasured run each, so both start from a warm page cache.
-        for argv in programs.values():
-            timed(timer, settle_ms, argv, env)
+        for name, argv in programs.items():
+            timed(timer, settle_ms, argv, envs[name])
         for i in range(rounds):
-            order = ("quev", "anchor") if i % 2 == 0 else ("anchor", "quev")
+            order = ("quev", "anchor", "quev without libcurl") if i % 2 == 0 else (
+                "anchor", "quev without libcurl", "quev")
             for name in order:
-                ms, cpu, kb, libs, libs_mapped = timed(timer, settle_ms, programs[name], env)
+                ms, cpu, kb, libs, libs_mapped = timed(timer, settle_ms, programs[name], envs[name])
                 runs[name].append((ms, cpu, kb))
-                echo(f"  {name:6} round {i + 1}: {ms:7.1f} ms to the window ({cpu:6.1f} ms of CPU), "
+                echo(f"  {name:20} round {i + 1}: {ms:7.1f} ms to the window ({cpu:6.1f} ms of CPU), "
                      f"{kb / 1024:6.1f} MB resident, {libs_mapped} shared libraries mapped then, {libs} settled")
     finally:
         bus.terminate()
@@ -126,6 +134,13 @@ def goals(medians):
     ]
 
 
+def comparison(medians):
+    """The client's memory with libcurl unloadable, against the anchor's: information, not a goal."""
+    kb, a_kb = medians["quev without libcurl"][2], medians["anchor"][2]
+    return (f"for comparison, resident memory with libcurl unloadable: {kb / 1024:.1f} MB vs anchor "
+            f"{a_kb / 1024:.1f} MB: {kb / a_kb:.2f}x")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("build_dir", nargs="?", default=str(ROOT / "build" / "release"))
@@ -136,6 +151,7 @@ def main():
     for goal, figure, anchor, ratio, limit in goals(medians):
         verdict = "met" if ratio <= limit else "MISSED"
         print(f"{goal}: {figure} vs anchor {anchor}: {ratio:.2f}x (goal at most {limit}x) {verdict}")
+    print(comparison(medians))
     return 0
 
 
