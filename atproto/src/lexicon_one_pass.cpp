@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <new>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace atproto::lexicon::detail::one_pass {
@@ -321,53 +323,59 @@ std::pair<const Token*, std::size_t> written_size(const Token* t) {
             }
             return {t + 1, bytes};
         }
-        default: return {t + 1, 24};
+        default: return {t + 1, 32};  // no number takes more
     }
 }
 
-// Writes the value at `t` as `RawValue` does, and returns the token
-// after it. A string that stood in the body as it is needs no escapes.
-const Token* write(const Token* t, std::string& out) {
+char* put(char* out, std::string_view s) {
+    std::memcpy(out, s.data(), s.size());
+    return out + s.size();
+}
+
+// Writes the value at `t` as `RawValue` does, from `out` on (as many bytes
+// as `written_size` gives at most), and returns the end of what it wrote
+// and the token after the value. A string that stood in the body as it is
+// needs no escapes.
+std::pair<char*, const Token*> write(const Token* t, char* out) {
     switch (t->kind) {
         case Kind::object:
         case Kind::array: {
             const bool object = t->kind == Kind::object;
-            out += object ? '{' : '[';
+            *out++ = object ? '{' : '[';
             const Token* p = t + 1;
             for (std::uint32_t k = 0; k < t->size; ++k) {
-                if (k) out += ',';
+                if (k) *out++ = ',';
                 if (object) {
-                    p = write(p, out);
-                    out += ':';
+                    std::tie(out, p) = write(p, out);
+                    *out++ = ':';
                 }
-                p = write(p, out);
+                std::tie(out, p) = write(p, out);
             }
-            out += object ? '}' : ']';
-            return p;
+            *out++ = object ? '}' : ']';
+            return {out, p};
         }
         case Kind::key:
         case Kind::string:
             if (t->copied) {
-                out += json::serialize(json::string_view(t->data, t->size));
+                out = put(out, json::serialize(json::string_view(t->data, t->size)));
             } else {
-                out += '"';
-                out.append(t->data, t->size);
-                out += '"';
+                *out++ = '"';
+                out = put(out, t->view());
+                *out++ = '"';
             }
             break;
-        case Kind::int64:
-        case Kind::uint64: {
-            char digits[24];
-            const auto end = t->kind == Kind::int64 ? std::to_chars(digits, digits + sizeof digits, t->i).ptr
-                                                    : std::to_chars(digits, digits + sizeof digits, t->u).ptr;
-            out.append(digits, end);
+        case Kind::int64: out = std::to_chars(out, out + 24, t->i).ptr; break;
+        case Kind::uint64: out = std::to_chars(out, out + 24, t->u).ptr; break;
+        case Kind::double_: {
+            std::string number;
+            atproto::json::detail::append_double(number, t->d);
+            out = put(out, number);
             break;
         }
-        case Kind::double_: atproto::json::detail::append_double(out, t->d); break;
-        case Kind::boolean: out += t->b ? "true" : "false"; break;
-        case Kind::null: out += "null"; break;
+        case Kind::boolean: out = put(out, t->b ? "true" : "false"); break;
+        case Kind::null: out = put(out, "null"); break;
     }
-    return t + 1;
+    return {out, t + 1};
 }
 
 }  // namespace
@@ -391,8 +399,8 @@ json::value capture(const Token* value) {
 
 bool read(Cursor& c, atproto::json::RawValue& out) {
     std::string text;
-    text.reserve(written_size(c.t).second);
-    write(c.t, text);
+    text.resize_and_overwrite(written_size(c.t).second,
+                              [&](char* out, std::size_t) { return write(c.t, out).first - out; });
     out = atproto::json::RawValue::from_text(std::move(text));
     c.skip();
     return true;

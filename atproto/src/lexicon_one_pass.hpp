@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -125,6 +126,24 @@ bool read_field_at(std::size_t i, Cursor& c, T& out, std::index_sequence<I...>) 
     return ok;
 }
 
+// Whether a key is a field's name; keys are short, and a call to memcmp costs more than comparing them.
+inline bool same_key(std::string_view name, std::string_view key) {
+    if (name.size() != key.size()) return false;
+    const char* a = name.data();
+    const char* b = key.data();
+    std::size_t n = name.size();
+    for (; n >= 8; a += 8, b += 8, n -= 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y) return false;
+    }
+    for (; n > 0; --n) {
+        if (*a++ != *b++) return false;
+    }
+    return true;
+}
+
 // The members of an object up to `end`, `c` at a key.
 template <HasSchema T>
 bool read_members(Cursor& c, const Token* end, T& out) {
@@ -141,7 +160,7 @@ bool read_members(Cursor& c, const Token* end, T& out) {
         for (std::size_t k = 0; k < n; ++k) {
             std::size_t i = next + k;
             if (i >= n) i -= n;
-            if (names[i] == key) {
+            if (same_key(names[i], key)) {
                 found = i;
                 break;
             }
