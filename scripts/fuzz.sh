@@ -11,7 +11,7 @@ seconds=${2:?seconds per target}
 shift 2
 # clang-14 cannot compile libstdc++ 12's std::expected; Debian 12 has clang-16.
 missing=()
-for p in clang-16 libfuzzer-16-dev; do
+for p in clang-16 libfuzzer-16-dev libclang-rt-16-dev; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
 done
 if ((${#missing[@]} > 0)); then

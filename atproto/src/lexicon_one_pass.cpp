@@ -254,13 +254,13 @@ private:
         return align > __STDCPP_DEFAULT_NEW_ALIGNMENT__ ? ::operator new(n, std::align_val_t(align))
                                                         : ::operator new(n);
     }
-    void do_deallocate(void* p, std::size_t n, std::size_t align) override {
+    void do_deallocate(void* p, std::size_t, std::size_t align) override {
         const std::less<const void*> before;                 // a total order, whatever memory `p` is in
         if (!before(p, begin_) && before(p, next_)) return;  // goes with the block
         if (align > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
-            ::operator delete(p, n, std::align_val_t(align));
+            ::operator delete(p, std::align_val_t(align));
         } else {
-            ::operator delete(p, n);
+            ::operator delete(p);
         }
     }
     bool do_is_equal(const json::memory_resource& other) const noexcept override { return this == &other; }
