@@ -400,7 +400,7 @@ json::value capture(const Token* value) {
 bool read(Cursor& c, atproto::json::RawValue& out) {
     std::string text;
     text.resize_and_overwrite(written_size(c.t).second,
-                              [&](char* out, std::size_t) { return write(c.t, out).first - out; });
+                              [&](char* buffer, std::size_t) { return write(c.t, buffer).first - buffer; });
     out = atproto::json::RawValue::from_text(std::move(text));
     c.skip();
     return true;
