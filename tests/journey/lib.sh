@@ -99,12 +99,15 @@ windows_named() {
 has_window() { [ -n "$(windows_named "$1")" ]; }
 no_window() { [ -z "$(windows_named "$1")" ]; }
 
-# The one window titled $1, once it shows; fails the journey when none does.
+# The one window titled $1, once it shows; fails the journey when none does. The id comes from the
+# search that found the window: a second search could miss it, and end the journey without a word.
 window() {
-  eventually has_window "$1" ||
+  local id=
+  found() { id=$(windows_named "$1" | head -n1) && [ -n "$id" ]; }
+  eventually found "$1" ||
     fail "no window \"$1\" within $PATIENCE s; windows: $(window_titles); the program $(quev_running &&
       echo runs || echo has ended); its log ends: $(tail -n 20 "${QUEV_LOG:-/dev/null}")"
-  windows_named "$1" | head -n1
+  echo "$id"
 }
 
 window_titles() {
