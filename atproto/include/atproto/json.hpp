@@ -32,9 +32,10 @@ Result<std::optional<std::string>> optional_string_field(const boost::json::obje
 Result<std::optional<bool>> optional_bool_field(const boost::json::object& object, std::string_view key);
 Result<const boost::json::object*> object_of(const boost::json::value& value, std::string_view what);
 
-// A value kept as its compact text (as `boost::json::serialize` writes it,
-// but an infinite number as 1e99999, which reads back as one), read when asked: for values the client reads a few
-// fields of once, if at all, such as a post's record. Empty, it is null.
+// A value kept as its compact text, read when asked: for values the client
+// reads a few fields of once, if at all, such as a post's record. The text is
+// what `boost::json::serialize` writes, but for an infinite number: 1e99999,
+// which reads back as one. Empty, it is null.
 class RawValue {
 public:
     RawValue() = default;
