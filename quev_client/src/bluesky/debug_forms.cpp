@@ -175,6 +175,9 @@ void debug_fmt(Out& out, const RegionFeatures& v) {
 void debug_fmt(Out& out, const SignOnFailure& v) { tuple(out, "SignOnFailure", v.error); }
 void debug_fmt(Out& out, const SignOnSuccess& v) { record(out, "SignOnSuccess", field("account_id", v.account_id)); }
 void debug_fmt(Out& out, const UserBlocked& v) { tuple(out, "UserBlocked", v.did); }
+void debug_fmt(Out& out, const ActionFailed& v) {
+    record(out, "ActionFailed", field("action", v.action), field("reason", v.reason));
+}
 }  // namespace message
 
 }  // namespace quev_client::bluesky

@@ -107,6 +107,13 @@ struct UserBlocked {
     std::string did;
     bool operator==(const UserBlocked&) const = default;
 };
+// An action the user started could not be done: the action as it was sent,
+// so the window that sent it knows it, and why, in words for people.
+struct ActionFailed {
+    Action action;
+    std::string reason;
+    bool operator==(const ActionFailed&) const = default;
+};
 
 void debug_fmt(debug::Out& out, const BuddyAdded& value);
 void debug_fmt(debug::Out& out, const ChatUpdated& value);
@@ -128,6 +135,7 @@ void debug_fmt(debug::Out& out, const RegionFeatures& value);
 void debug_fmt(debug::Out& out, const SignOnFailure& value);
 void debug_fmt(debug::Out& out, const SignOnSuccess& value);
 void debug_fmt(debug::Out& out, const UserBlocked& value);
+void debug_fmt(debug::Out& out, const ActionFailed& value);
 }  // namespace message
 
 // Alternatives in declaration order; the index is the variant number.
@@ -136,7 +144,8 @@ using Message =
                  message::NewChat, message::NewListCursor, message::NewChatCursor, message::NewChatMessage,
                  message::NewChatReplySuccess, message::NewLabeler, message::NewList, message::NewFeed,
                  message::NewListMessage, message::PostLiked, message::PostUnLiked, message::Ready,
-                 message::RegionFeatures, message::SignOnFailure, message::SignOnSuccess, message::UserBlocked>;
+                 message::RegionFeatures, message::SignOnFailure, message::SignOnSuccess, message::UserBlocked,
+                 message::ActionFailed>;
 
 // How a message travels: never null.
 using BoxedMessage = std::unique_ptr<Message>;
