@@ -143,6 +143,9 @@ TEST(DebugForms, EveryMessageShowsItsNameAndFields) {
         {R"(SignOnSuccess { account_id: "did:plc:me" })",
          fmt::format("{}", Message(message::SignOnSuccess{"did:plc:me"}))},
         {R"(UserBlocked("did:plc:x"))", fmt::format("{}", Message(message::UserBlocked{"did:plc:x"}))},
+        {R"(ActionFailed { action: LikePost("at://p"), reason: "the service could not be reached" })",
+         fmt::format("{}",
+                     Message(message::ActionFailed{action::LikePost{"at://p"}, "the service could not be reached"}))},
     };
     ASSERT_EQ(cases.size(), std::variant_size_v<Message>);
     for (const auto& c : cases) {

@@ -139,13 +139,12 @@ void debug_fmt(debug::Out& out, const ActionFailed& value);
 }  // namespace message
 
 // Alternatives in declaration order; the index is the variant number.
-using Message =
-    std::variant<message::BuddyAdded, message::ChatUpdated, message::JustPostSuccess, message::LoggedOut,
-                 message::NewChat, message::NewListCursor, message::NewChatCursor, message::NewChatMessage,
-                 message::NewChatReplySuccess, message::NewLabeler, message::NewList, message::NewFeed,
-                 message::NewListMessage, message::PostLiked, message::PostUnLiked, message::Ready,
-                 message::RegionFeatures, message::SignOnFailure, message::SignOnSuccess, message::UserBlocked,
-                 message::ActionFailed>;
+using Message = std::variant<message::BuddyAdded, message::ChatUpdated, message::JustPostSuccess, message::LoggedOut,
+                             message::NewChat, message::NewListCursor, message::NewChatCursor, message::NewChatMessage,
+                             message::NewChatReplySuccess, message::NewLabeler, message::NewList, message::NewFeed,
+                             message::NewListMessage, message::PostLiked, message::PostUnLiked, message::Ready,
+                             message::RegionFeatures, message::SignOnFailure, message::SignOnSuccess,
+                             message::UserBlocked, message::ActionFailed>;
 
 // How a message travels: never null.
 using BoxedMessage = std::unique_ptr<Message>;
