@@ -14,6 +14,8 @@ packages=(
   libfontconfig-dev  # keeps installed faces from shadowing the embedded ones
   # fonts embedded into the executable
   fonts-wine fonts-material-design-icons-iconfont fonts-routed-gothic
+  # installed faces for the characters the embedded ones lack (CJK, emoji)
+  fonts-noto-cjk fonts-noto-color-emoji
   # desktop services
   xdg-utils
   # tests and benchmarks
@@ -21,6 +23,7 @@ packages=(
   libsimdjson-dev  # benchmarks only: the anchor of the decode goal
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
   xdotool x11-utils imagemagick  # the real-program test types into the window and reads it back
+  x11-xserver-utils  # xmodmap: keys for the characters a test types in other scripts
   postgresql redis-server curl ca-certificates libssl-dev
 )
 

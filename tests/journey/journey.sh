@@ -3,7 +3,8 @@
 # the real `quev` on a display of its own, driven with xdotool, looked at with screenshots.
 #   sign on by typing into the Sign On window; the Buddy List shows the seeded groups; a feed
 #   window and a conversation window open on double-clicks; a post and a message are sent with
-#   Enter and show in their logs (and reach the service); a selected post is liked and its like
+#   Enter and show in their logs (and reach the service); a message in Japanese, Korean, Chinese
+#   and an emoji shows as glyphs, not boxes; a selected post is liked and its like
 #   icon turns red; logging out through the confirm brings back the Sign On window; signed on
 #   again and ended, the program started anew resumes the session straight to the Buddy List.
 # Every step leaves a screenshot in <out-dir>; the program's log is <out-dir>/quev-*.log.
@@ -183,6 +184,55 @@ sent_last() {
     [ "$(names "$OUT/09-conversation-sent.png" $OWN | tail -n1)" -gt "$(names "$OUT/09-conversation-sent.png" $OTHERS | tail -n1)" ]
 }
 eventually sent_last || fail "the message did not show as the last line of the conversation's log"
+
+# --- text in every script: Japanese, Korean, Chinese and an emoji ---------------------------------
+# Faces the program does not carry give the glyphs; a character no face has would show as an empty
+# box. Right of the author's name (red, and its pink edges), in the line's four middle rows
+# (device pixels), such a box has ink only in its two sides, while glyphs have ink across most of
+# the text; the emoji is drawn in colour. Prints "<percentage of the text's columns that hold ink
+# there> <pixels in colour>".
+MIXED="日本語 한국어 中文 👋"
+message_ink() { # image line-centre (logical)
+  local y=$((($2 - 4) * SCALE)) x=$(((LOG_X + 1) * SCALE)) w=$(((LOG_W - 2) * SCALE))
+  convert "$1" -crop "${w}x$((8 * SCALE))+${x}+${y}" +repage -depth 8 txt:- 2>/dev/null |
+    awk -F'[,:() ]+' -v middle=$((4 * SCALE)) '
+      /^#/ { next }
+      { x = $1; y = $2; r = $3; g = $4; b = $5
+        hi = r > g ? (r > b ? r : b) : (g > b ? g : b); lo = r < g ? (r < b ? r : b) : (g < b ? g : b)
+        if (r > 200 && r - g > 60 && g - b < 30 && b - g < 30) { if (x > name) name = x; next }
+        if (hi - lo > 80) colour[x]++
+        if (hi < 230 && y >= middle - 2 && y < middle + 2) ink[x] = 1 }
+      END {
+        for (x in ink) if (x + 0 > name) { n++; if (first == "" || x + 0 < first) first = x + 0; if (x + 0 > last) last = x + 0 }
+        for (x in colour) if (x + 0 > name) c += colour[x]
+        print (n ? int(100 * n / (last - first + 1)) : 0), c + 0 }'
+}
+# xdotool types a character the keyboard map lacks by binding a spare key to it for a moment; a
+# busy program that reads the map after that moment gets no text. Bound here for good instead.
+bind_keys() { # text
+  local code=200 c n
+  for c in $(LC_ALL=C.UTF-8 grep -o . <<<"$1" | sort -u); do
+    n=$(LC_ALL=C.UTF-8 printf '%d' "'$c")
+    ((n > 127)) || continue
+    xmodmap -e "keycode $code = $(printf 'U%04X' "$n")"
+    code=$((code + 1))
+  done
+}
+step "sending \"$MIXED\" to $ALEX"
+bind_keys "$MIXED"
+own_before=$(names_count "$OUT/09-conversation-sent.png" $OWN)
+click_at "$convo" $EDITOR_X $EDITOR_Y
+type_text "$convo" "$MIXED"
+shot "$convo" "$OUT/09a-conversation-typing-scripts.png"
+key "$convo" Return
+eventually chat_message_says demo-convo-alex "$MIXED" || fail "the message in four scripts did not reach the chat service"
+mixed_shown() { log_shows "$convo" "$OUT/09b-conversation-scripts.png" $((own_before + 1)) 1; }
+eventually mixed_shown || fail "the message in four scripts did not show in the conversation's log"
+mixed_y=$(names "$OUT/09b-conversation-scripts.png" $OWN | tail -n1)
+read -r ink colour < <(message_ink "$OUT/09b-conversation-scripts.png" "$mixed_y")
+[ "$ink" -ge 50 ] || fail "the message in four scripts shows as boxes: $ink% of its columns hold ink mid-line"
+[ "$colour" -gt 10 ] || fail "the emoji is not drawn in colour"
+
 import -window root -crop 980x1200+0+0 "$OUT/10-desktop.png"
 
 # --- log out --------------------------------------------------------------------------------------

@@ -1,7 +1,9 @@
+#include "ink.hpp"
 #include "script_app.hpp"
 
 #include <ui/backend/qt/run.hpp>
 #include <ui/testing.hpp>
+#include <ui/widgets/text_editor.hpp>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -321,6 +325,94 @@ TEST(QtWindow, OnlyTheWindowTheWindowSystemActivatedShowsItsCaret) {
         EXPECT_FALSE(script::caret_shown(on_screen(other))) << active;
     }
     for (auto* w : windows) w->close();
+    EXPECT_TRUE(process_until([&] { return rt.windows().empty(); }));
+}
+
+// Typed on the keyboard through the X server, Japanese, Korean, Chinese and an
+// emoji reach the editor exactly and show as glyphs, not as empty boxes.
+TEST(QtWindow, TextTypedInEveryScriptShowsInTheEditor) {
+    if (!use_x11()) GTEST_SKIP() << "no display";
+    ASSERT_EQ(std::system("command -v xdotool xmodmap >/dev/null"), 0)
+        << "xdotool types the text, on keys xmodmap binds";
+    ui::testing::load_fonts();
+    const std::string typed = "日本語 한국어 中文 👋";
+    const ui::Font font = ui::Font::with_name("WineTahoma");
+    constexpr float size = 12, width = 300;
+    const auto line_height = ui::text::LineHeight::absolute(20);
+
+    // The editor's actions wait here until the message that names them arrives.
+    auto content = std::make_shared<ui::text_editor::Content>();
+    auto pending = std::make_shared<std::vector<ui::text_editor::Action>>();
+    App app;
+    app.view = [=](const App&, Id) {
+        return Element(ui::TextEditor<Msg>(*content)
+                           .on_action([pending](ui::text_editor::Action a) {
+                               pending->push_back(std::move(a));
+                               return Msg("edit");
+                           })
+                           .font(font)
+                           .size(size)
+                           .line_height(line_height)
+                           .padding(0)
+                           .height(ui::Length::fill())
+                           .style([](const ui::Theme&, ui::text_editor::Status) {
+                               ui::text_editor::Style st;
+                               st.value = ui::Color::black();
+                               return st;
+                           }));
+    };
+    app.react = [=](App&, const Msg& m) -> Task {
+        if (m == "edit") {
+            for (const auto& a : *pending) content->perform(a);
+            pending->clear();
+        }
+        return {};
+    };
+    auto created = ui::qt::Application<App, Msg>::create(script::daemon(std::move(app), [&](App& a) {
+        auto s = script::sized(width, 40);
+        s.position = ui::window::Position::specific({50.0f, 500.0f});
+        return script::open(a, s);
+    }));
+    ASSERT_TRUE(created.has_value()) << fmt::format("{}", created.error());
+    auto& qt_app = **created;
+    qt_app.boot();
+    auto& rt = qt_app.runtime();
+    ASSERT_TRUE(process_until([&] { return rt.state().log.size() == 1; }));
+    QWindow* window = qt_app.platform().native(rt.windows().at(0));
+    send_mouse(window, QEvent::MouseButtonPress, {100, 10}, Qt::LeftButton);
+    send_mouse(window, QEvent::MouseButtonRelease, {100, 10}, Qt::NoButton);
+    window->requestActivate();
+    ASSERT_TRUE(process_until([&] { return rt.find(rt.windows().at(0))->focused; }));
+
+    // xdotool types a character the keyboard map lacks by binding a spare key
+    // to it for a moment; a program that reads the map after that moment gets
+    // no text. Each character gets a key of its own for the whole test.
+    std::string bind = "xmodmap";
+    int code = 200;
+    for (const char32_t c : QString::fromStdString(typed).toUcs4()) {
+        if (c > 0x7F && bind.find(fmt::format("U{:04X}", static_cast<std::uint32_t>(c))) == std::string::npos) {
+            bind += fmt::format(" -e 'keycode {} = U{:04X}'", code++, static_cast<std::uint32_t>(c));
+        }
+    }
+    ASSERT_EQ(std::system(bind.c_str()), 0) << bind;
+    int typing = -1;
+    std::thread xdotool([&] { typing = std::system(("xdotool type --delay 30 -- '" + typed + "'").c_str()); });
+    const bool arrived = process_until([&] { return content->text() == typed; });
+    xdotool.join();
+    ASSERT_EQ(typing, 0);
+    ASSERT_TRUE(arrived) << "the editor holds " << content->text();
+
+    ui::text::Text text;
+    text.content = typed;
+    text.font = &font;
+    text.size = size;
+    text.line_height = line_height;
+    text.bounds = {width, ui::Size::infinity};
+    const auto paragraph = ui::text::Paragraph::layout(text);
+    const auto on_screen = [&] { return window->screen()->grabWindow(window->winId()).toImage(); };
+    process_until([&] { return ink::missing(on_screen(), *paragraph, {0, 0}, 1).empty(); });
+    EXPECT_EQ(ink::missing(on_screen(), *paragraph, {0, 0}, 1), Strings{});
+    window->close();
     EXPECT_TRUE(process_until([&] { return rt.windows().empty(); }));
 }
 

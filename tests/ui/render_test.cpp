@@ -1,3 +1,5 @@
+#include "ink.hpp"
+
 #include <ui/print.hpp>
 #include <ui/testing.hpp>
 #include <ui/widgets.hpp>
@@ -181,6 +183,37 @@ TEST(Render, TextInkFillsItsLaidOutBox) {
             EXPECT_LE(bottom, std::ceil((10 + box.height) * scale) + 2 * scale);  // a descender may reach past
             EXPECT_GE(right - left + 1, 0.8 * box.width * scale);
         }
+    }
+}
+
+// Characters the embedded faces lack come from the system's faces: each one
+// has ink in the middle of its box, where the empty box drawn for a missing
+// glyph has none. The Latin text before them stays where and as it was.
+TEST(Render, EveryScriptIsDrawnAndLatinTextStaysPut) {
+    const std::string latin = "Hi ";
+    const std::string other = "\u65E5\u672C\u8A9E \uD55C\uAD6D\uC5B4 \u4E2D\u6587 \U0001F44B";
+    for (const float scale : {1.0f, 2.0f}) {
+        SCOPED_TRACE(::testing::Message() << "scale " << scale);
+        const auto drawn = [&](const std::string& content, std::shared_ptr<const ui::text::Paragraph>* kept) {
+            return draw(scale, {300, 40}, [&](ui::Renderer& r) {
+                ui::text::Text text;
+                text.content = content;
+                text.size = 12;
+                auto paragraph = r.paragraph(text);
+                r.fill_paragraph(paragraph, {10, 10}, Color::black(), Rectangle{0, 0, 300, 40});
+                if (kept) *kept = paragraph;
+            });
+        };
+        std::shared_ptr<const ui::text::Paragraph> mixed;
+        const QImage both = drawn(latin + other, &mixed);
+        const QImage alone = drawn(latin, nullptr);
+        const auto device = [&](float v) { return static_cast<int>(std::lround(v * scale)); };
+
+        const int latin_end = device(10 + mixed->caret_position(latin.size() - 1).x);
+        EXPECT_TRUE(both.copy(0, 0, latin_end, both.height()) == alone.copy(0, 0, latin_end, alone.height()))
+            << "the Latin text moved";
+
+        EXPECT_EQ(ink::missing(both, *mixed, {10, 10}, scale, latin.size()), std::vector<std::string>{});
     }
 }
 

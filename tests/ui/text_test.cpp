@@ -146,6 +146,27 @@ TEST_F(TextSystem, HitTestingSpansAndCarets) {
     EXPECT_EQ(p->hit_test({1000, y}), p->content().size());
 }
 
+// Carets and clicks between characters drawn from other faces: each
+// boundary (a CJK character is three bytes, an emoji four, in two UTF-16
+// units) has a caret of its own, further right than the one before, and a
+// click there lands on it; the line wraps between CJK characters, too.
+TEST_F(TextSystem, CaretsBetweenCharactersOfOtherScripts) {
+    const std::string content = "a\u65E5\uD55C\U0001F44Bb";
+    const std::size_t boundaries[] = {0, 1, 4, 7, 11, 12};
+    const auto p = lay(content);
+    const float y = p->line_height() / 2;
+    for (std::size_t i = 0; i < std::size(boundaries); ++i) {
+        const ui::Point caret = p->caret_position(boundaries[i]);
+        if (i > 0) {
+            EXPECT_GT(caret.x, p->caret_position(boundaries[i - 1]).x) << "boundary " << boundaries[i];
+        }
+        EXPECT_EQ(p->hit_test({caret.x, y}), boundaries[i]);
+    }
+    const std::string long_line = "\u65E5\u672C\u8A9E\u65E5\u672C\u8A9E\u65E5\u672C\u8A9E";
+    const auto wrapped = lay(long_line, lay(long_line)->min_bounds().width / 2);
+    EXPECT_GE(wrapped->line_count(), 2u);
+}
+
 TEST_F(TextSystem, CacheReusesUnchangedParagraphsAndDropsUnusedOnes) {
     text::Cache cache;
     text::Text a;

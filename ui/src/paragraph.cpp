@@ -3,6 +3,7 @@
 #include <ui/application.hpp>
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QImage>
 #include <QRawFont>
@@ -65,6 +66,29 @@ std::size_t byte_of_unit(const std::string& s, int unit) {
     return i;
 }
 
+// How far to move a line so that its baseline stays where the fonts its
+// spans ask for put it. A glyph the asked face lacks (CJK, emoji) comes from
+// another face, often one with a taller ascent, which would otherwise push
+// the line's other text down by a pixel or two and make the line jump as
+// such characters are typed. Zero for lines drawn in the asked faces only.
+qreal baseline_shift(const QTextLine& line, const std::vector<std::pair<int, int>>& spans,
+                     const std::vector<QFontMetricsF>& asked) {
+    const int start = line.textStart(), end = start + line.textLength();
+    qreal ascent = 0, descent = 0;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const auto [from, length] = spans[i];
+        if (from < end && from + length > start) {
+            ascent = std::max(ascent, asked[i].ascent());
+            descent = std::max(descent, asked[i].descent());
+        }
+    }
+    constexpr qreal slack = 0.01;
+    if (ascent == 0 || (line.ascent() <= ascent + slack && line.descent() <= descent + slack)) return 0;
+    // Centred as a line of the asked faces alone would be, then moved so that
+    // the baselines meet.
+    return (line.height() - ascent - descent) / 2 + ascent - line.ascent();
+}
+
 }  // namespace
 
 Paragraph::Paragraph(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -81,11 +105,14 @@ std::shared_ptr<const Paragraph> Paragraph::layout(const Text& t) {
 
     QString text;
     QList<QTextLayout::FormatRange> formats;
+    // Per span, the metrics of the font it asks for.
+    std::vector<QFontMetricsF> asked;
     if (t.spans.empty()) {
         impl->content.assign(t.content);
         text = QString::fromUtf8(t.content.data(), static_cast<qsizetype>(t.content.size()));
         impl->span_units.emplace_back(0, static_cast<int>(text.size()));
         impl->span_bytes.emplace_back(0, impl->content.size());
+        asked.emplace_back(base);
     } else {
         for (const Span& span : t.spans) {
             const QString piece = QString::fromStdString(span.text);
@@ -99,6 +126,7 @@ std::shared_ptr<const Paragraph> Paragraph::layout(const Text& t) {
                                ? on_layout_device(qfont(span.font ? *span.font : font_of(t), span.size.value_or(size)))
                                : base,
                            QTextCharFormat::FontPropertiesAll);
+            asked.emplace_back(format.font());
             if (span.color) format.setForeground(QColor::fromRgba(span.color->argb32()));
             format.setFontUnderline(span.underline);
             format.setFontStrikeOut(span.strikethrough);
@@ -130,7 +158,8 @@ std::shared_ptr<const Paragraph> Paragraph::layout(const Text& t) {
             line.setLineWidth(1e6);  // far beyond any window, within Qt's fixed-point range
         }
         // The glyphs sit centred in the line box, whatever the font's own leading.
-        line.setPosition(QPointF(0, lines * line_height + (line_height - line.height()) / 2));
+        line.setPosition(QPointF(0, lines * line_height + (line_height - line.height()) / 2 +
+                                        baseline_shift(line, impl->span_units, asked)));
         width = std::max(width, static_cast<float>(line.naturalTextWidth()));
         ++lines;
     }
