@@ -5,8 +5,9 @@
 //
 // Goals (see bench/goals.py): a new message or a shift of every row at most
 // 1.1x the anchor, a hover from one row to the next at most 0.5x, at 1,000,
-// 10,000 and 100,000 rows alike; a 10,000-row log at most 30 MB above the
-// same window with an empty log.
+// 10,000 and 100,000 rows alike; 10,000 posts filed one at a time leave the
+// process at most 30 MB above the same window with an empty log, 100,000 at
+// most 250 MB.
 
 #include "window_host.hpp"
 
@@ -27,7 +28,6 @@
 #include <QString>
 
 #include <malloc.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -170,38 +170,68 @@ void BM_AnchorQtDrawText200Lines(benchmark::State& state) {
 }
 BENCHMARK(BM_AnchorQtDrawText200Lines)->Unit(benchmark::kMillisecond);
 
-// Resident and heap bytes of this process.
+// What this process holds, as the program stands: the resident size the
+// kernel reports (`VmRSS` in /proc/self/status) and the heap in use.
 struct Memory {
     double rss = 0;
     double heap = 0;
 };
 Memory memory_now() {
-    malloc_trim(0);
     Memory m;
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    m.rss = static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmRSS:")) m.rss = std::stod(line.substr(6)) * 1024;  // in kB
+    }
     const struct mallinfo2 info = mallinfo2();
     m.heap = static_cast<double>(info.uordblks + info.hblkhd);
     return m;
 }
 
-// The window with an empty log, then the same window after 10,000 rows, a new
-// message and a shift of every row: what the log adds, in MB.
-void BM_ChatWindowMemory10k(benchmark::State& state) {
+// The window with a one-row log, then the same window after `rows` posts
+// filed one at a time as the client sends them: each post its own message
+// through the window's update, `per_turn` of them in one turn of the runtime
+// (a feed page is 100 posts; a poll may bring one), each turn ending in the
+// view rebuilt, laid out and drawn; then one post older than every row.
+// Last the window is widened, so every row is measured again in one frame.
+// Each reading is taken once the program has gone idle. What the log adds,
+// in MB, filed and widened.
+//
+// Measured in a process of its own (bench/goals.py runs it so): memory that
+// other benchmarks freed before it would serve its rows and hide what they
+// cost.
+void BM_ChatWindowMemory(benchmark::State& state) {
+    const long rows = state.range(0);
+    const long per_turn = state.range(1);
     for (auto _ : state) {
         auto rt = open_chat_window();
         rt->deliver(arrived(0));  // one row, so both frames draw a row's paragraphs and faces
+        rt->run_until_idle();
         const Memory empty = memory_now();
-        fill(*rt, 10000);
+        for (long n = 1; n <= rows; ++n) {
+            rt->runtime().queue(arrived(n));
+            if (n % per_turn == 0 || n == rows) rt->settle();
+        }
         rt->deliver(arrived(-1));
+        rt->run_until_idle();
         const Memory full = memory_now();
+        // The user widens the window: every row is measured again, in one frame.
+        rt->resize(rt->windows().front(), {320, 300});
+        rt->run_until_idle();
+        const Memory wider = memory_now();
+        state.counters["rows"] = static_cast<double>(rt->state().window->log().row_count());
+        state.counters["rss_mb_empty"] = empty.rss / 1e6;
         state.counters["rss_mb_above_empty"] = (full.rss - empty.rss) / 1e6;
+        state.counters["rss_mb_above_empty_widened"] = (wider.rss - empty.rss) / 1e6;
         state.counters["heap_mb_above_empty"] = (full.heap - empty.heap) / 1e6;
-        state.counters["heap_kb_per_row"] = (full.heap - empty.heap) / 1e3 / 10000;
+        state.counters["heap_kb_per_row"] = (full.heap - empty.heap) / 1e3 / static_cast<double>(rows);
     }
 }
-BENCHMARK(BM_ChatWindowMemory10k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ChatWindowMemory)
+    ->ArgNames({"rows", "per_turn"})
+    ->Args({10000, 1})
+    ->Args({10000, 100})
+    ->Args({100000, 100})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -7,7 +7,9 @@ anchor (measured in the same run) and whether it is met.
 Each benchmark runs N times (3 by default), interleaved at random with the
 others, so a change in the machine's load falls on figures and anchors
 alike; the goals take the medians of the benchmark thread's CPU time (and
-the decode rates, which the library computes from it). The raw results are left in
+the decode rates, which the library computes from it). The memory benchmark
+runs apart: each of its N runs in a process of its own, the goal taking the
+median. The raw results are left in
 BUILD_DIR/bench/results.json. The start-up goals run bench/startup.py, the
 idle goal bench/idle.py (both need Xvfb; the idle one takes a minute and more).
 """
@@ -15,6 +17,7 @@ idle goal bench/idle.py (both need Xvfb; the idle one takes a minute and more).
 import argparse
 import json
 import os
+import statistics
 import subprocess
 import sys
 from pathlib import Path
@@ -28,16 +31,43 @@ import startup  # noqa: E402
 ROOT = HERE.parent
 ROW_COUNTS = (1000, 10000, 100000)
 SCALING_LIMIT = 1.5
+# Posts filed, how many of them a turn of the runtime takes (a poll's one, a
+# feed page's 100), and the most the process may grow by them (MB, resident).
+MEMORY_BENCHMARK = "BM_ChatWindowMemory"
+MEMORY_GOALS = ((10000, 1, 30), (10000, 100, 30), (100000, 100, 250))
 
 
 def run_benchmarks(build_dir, repetitions, extra):
+    """Every benchmark but the memory ones, interleaved, in one process; then
+    each run of a memory benchmark in a process of its own, since memory that
+    the benchmarks before it freed would serve its rows. A --benchmark_filter
+    in `extra` picks among both."""
+    rest = [a for a in extra if not a.startswith("--benchmark_filter=")]
+    binary = str(Path(build_dir) / "bench" / "quev_bench")
     out = Path(build_dir) / "bench" / "results.json"
-    cmd = [str(Path(build_dir) / "bench" / "quev_bench"), f"--benchmark_repetitions={repetitions}",
-           "--benchmark_enable_random_interleaving=true", "--benchmark_report_aggregates_only=true",
-           f"--benchmark_out={out}", "--benchmark_out_format=json", *extra]
-    subprocess.run(cmd, check=True)
-    with open(out) as f:
-        return json.load(f)
+    listed = subprocess.run([binary, "--benchmark_list_tests=true", *extra], check=True, capture_output=True,
+                            text=True).stdout.split()
+    memory = [name for name in listed if name.startswith(MEMORY_BENCHMARK + "/")]
+    others = [name for name in listed if name not in memory]
+    results = {"benchmarks": []}
+    if others:
+        cmd = [binary, f"--benchmark_repetitions={repetitions}", "--benchmark_enable_random_interleaving=true",
+               "--benchmark_report_aggregates_only=true", f"--benchmark_out={out}", "--benchmark_out_format=json",
+               "--benchmark_filter=^(" + "|".join(others) + ")$", *rest]
+        subprocess.run(cmd, check=True)
+        with open(out) as f:
+            results = json.load(f)
+    for name in memory:
+        for rep in range(repetitions):
+            one = Path(build_dir) / "bench" / f"memory-{rep}.json"
+            subprocess.run([binary, f"--benchmark_filter=^{name}$", f"--benchmark_out={one}",
+                            "--benchmark_out_format=json", *rest], check=True)
+            with open(one) as f:
+                results["benchmarks"] += json.load(f)["benchmarks"]
+            one.unlink()
+    with open(out, "w") as f:
+        json.dump(results, f, indent=1)
+    return results
 
 
 def medians(results):
@@ -103,16 +133,24 @@ def chat_goals(m, table):
         if small is not None and large is not None:
             table.add(f"{goal}: {ROW_COUNTS[-1]:,} rows over {ROW_COUNTS[0]:,}", f"{ms(large):.2f} ms",
                       f"{ms(small):.2f} ms", ms(large) / ms(small), SCALING_LIMIT)
-    mem = next((e for name, e in m.items() if name.startswith("BM_ChatWindowMemory10k")), None)
-    if mem is None:
-        table.missing("memory: 10,000-row log above an empty one", "not run")
-    else:
+
+def memory_goals(results, table):
+    """The median of the memory benchmark's runs (each a process of its own)."""
+    for rows, per_turn, limit in MEMORY_GOALS:
+        prefix = f"{MEMORY_BENCHMARK}/rows:{rows}/per_turn:{per_turn}/"
+        runs = [b for b in results["benchmarks"] if b["run_name"].startswith(prefix) and b["run_type"] == "iteration"]
+        label = f"memory: {rows:,} posts filed one by one, {per_turn} a turn"
+        if not runs:
+            table.missing(label, "not run")
+            continue
         # The goal is absolute (MB above the same window with an empty log);
-        # the "ratio" column shows the figure over the goal.
-        rss = mem["rss_mb_above_empty"]
-        table.add("memory: 10,000-row log above an empty one (resident)", f"{rss:.1f} MB", "30 MB", rss / 30, 1.0)
-        heap = mem["heap_mb_above_empty"]
-        table.add("memory: 10,000-row log above an empty one (heap)", f"{heap:.1f} MB", "30 MB", heap / 30, 1.0)
+        # the "ratio" column shows the figure over the goal. The heap in use
+        # beside it: what the rows themselves hold.
+        for counter, what in (("rss_mb_above_empty", "filed"), ("rss_mb_above_empty_widened", "then widened")):
+            rss = statistics.median(b[counter] for b in runs)
+            table.add(f"{label}: {what}", f"{rss:.1f} MB", f"{limit} MB", rss / limit, 1.0)
+        heap = statistics.median(b["heap_mb_above_empty"] for b in runs)
+        table.missing(f"{label}: heap in use", f"{heap:.1f} MB")
 
 
 def decode_goals(m, table):
@@ -144,11 +182,13 @@ def main():
 
     if args.results:
         with open(args.results) as f:
-            m = medians(json.load(f))
+            results = json.load(f)
     else:
-        m = medians(run_benchmarks(args.build_dir, args.repetitions, extra))
+        results = run_benchmarks(args.build_dir, args.repetitions, extra)
+    m = medians(results)
     table = Table()
     chat_goals(m, table)
+    memory_goals(results, table)
     decode_goals(m, table)
     if args.no_startup:
         table.missing("start-up", "not run (--no-startup)")

@@ -128,6 +128,15 @@ TEST(LazyColumn, LaysOutOnlyTheRowsInViewAndMeasuresEachRowOnce) {
     EXPECT_EQ(w.column_tree().children.size(), 4u);
 }
 
+TEST(LazyColumn, MeasuringALongColumnHoldsFewParagraphs) {
+    // The first layout measures every row: the paragraphs laid out only for
+    // a row's size are let go of as it goes, not held until the frame ends.
+    Window w(Rows(4000));
+    EXPECT_EQ(w.state().measurements, 4000u);
+    EXPECT_LE(w.h.renderer().cache().stats().entries, 600u);
+    EXPECT_EQ(w.drawn(), labels(0, 3));
+}
+
 TEST(LazyColumn, ScrollingBringsTheRowsAtTheNewOffset) {
     struct Case {
         const char* name;

@@ -203,4 +203,33 @@ TEST_F(TextSystem, CacheReusesUnchangedParagraphsAndDropsUnusedOnes) {
     EXPECT_EQ(cache.stats().entries, 1u);  // `a`, which `first` still holds
 }
 
+TEST_F(TextSystem, CacheLetsGoOfParagraphsOnlyMeasuredWithinAFrame) {
+    // A frame that lays out far more rows than it keeps (a long log measured
+    // row by row) holds a few hundred paragraphs at most, the ones asked for
+    // last, beside those a widget keeps: not every one until the frame ends.
+    constexpr std::size_t rows = 4096;
+    std::vector<std::string> contents;
+    for (std::size_t i = 0; i <= rows; ++i) contents.push_back("row " + std::to_string(i));
+    const auto text_of = [&](std::size_t i) {
+        text::Text t;
+        t.content = contents[i];  // a view: `contents` owns the text
+        return t;
+    };
+    text::Cache cache;
+    const auto held = cache.get(text_of(0));  // a shown row keeps its paragraph
+    std::size_t most = 0;
+    for (std::size_t i = 1; i <= rows; ++i) {
+        cache.get(text_of(i));
+        most = std::max(most, cache.stats().entries);
+    }
+    EXPECT_LE(most, 600u);
+
+    const auto misses = cache.stats().misses;
+    EXPECT_EQ(cache.get(text_of(0)), held);                                  // kept though asked for first
+    for (std::size_t i = rows - 100; i <= rows; ++i) cache.get(text_of(i));  // the newest stay
+    EXPECT_EQ(cache.stats().misses, misses);
+    cache.get(text_of(1));  // the oldest went
+    EXPECT_EQ(cache.stats().misses, misses + 1);
+}
+
 }  // namespace

@@ -27,11 +27,20 @@ bool Key::matches(const Text& t) const {
 
 struct Cache::Entry {
     Key key;
-    std::uint64_t used = 0;
+    std::uint64_t used = 0;  // the generation it was last asked for in
+    std::uint64_t tick = 0;  // when it was last asked for: the count of asks then
     std::shared_ptr<const Paragraph> paragraph;
 };
 
 namespace {
+
+// Of the paragraphs no widget holds, the cache keeps the ones asked for last,
+// also within a frame, and this many of them: a frame that lays out many
+// rows only to measure them (a long log filled at once, or laid out at a new
+// width) lets go of them as it goes instead of holding every one to its end,
+// while a frame that measures a row it then shows still finds it.
+constexpr std::size_t spare_paragraphs = 256;
+
 // FNV-1a over the inputs that change shaping.
 struct Hasher {
     std::uint64_t h = 1469598103934665603ull;
@@ -90,18 +99,36 @@ Cache::~Cache() = default;
 std::shared_ptr<const Paragraph> Cache::get(const Text& t) {
     const std::uint64_t key = hash_of(t);
     auto& slot = entries_[key];
+    const std::uint64_t tick = stats_.hits + stats_.misses + 1;
     if (slot && slot->key.matches(t)) {
         ++stats_.hits;
         slot->used = generation_;
+        slot->tick = tick;
         return slot->paragraph;
     }
     ++stats_.misses;
     auto entry = std::make_unique<Entry>();
     entry->key = Key(t);
     entry->used = generation_;
+    entry->tick = tick;
     entry->paragraph = Paragraph::layout(t);
     slot = std::move(entry);
-    return slot->paragraph;
+    // Held by the caller from here on, so the shedding keeps it.
+    std::shared_ptr<const Paragraph> paragraph = slot->paragraph;
+    if (stats_.misses % spare_paragraphs == 0 && entries_.size() > spare_paragraphs) {
+        // Every so many new paragraphs: all but the newest spare ones no
+        // widget holds go.
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> spare;  // tick, key
+        for (const auto& [k, e] : entries_) {
+            if (e->paragraph.use_count() == 1) spare.emplace_back(e->tick, k);
+        }
+        if (spare.size() > spare_paragraphs) {
+            const auto cut = spare.end() - static_cast<std::ptrdiff_t>(spare_paragraphs);
+            std::ranges::nth_element(spare, cut);
+            for (auto it = spare.begin(); it != cut; ++it) entries_.erase(it->second);
+        }
+    }
+    return paragraph;
 }
 
 void Cache::trim() {
