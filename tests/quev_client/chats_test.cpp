@@ -197,6 +197,26 @@ TEST_F(ChatsTest, NewChatReplySendsTheMessageThenSuccess) {
     EXPECT_EQ(chat.convo("c1")->messages.size(), 1u);
 }
 
+// Forty replies sent at once come back in the order sent: the service
+// stamps strictly increasing milliseconds.
+TEST_F(ChatsTest, RepliesSentQuicklyCarryStrictlyIncreasingTimes) {
+    chat.add_convo(convo_with("c1"));
+    for (int i = 0; i < 40; ++i) {
+        const auto sent = only<message::NewChatMessage>(update(action::NewChatReply{"c1", fmt::format("{}", i)}));
+        ASSERT_EQ(sent.size(), 1u);
+    }
+    for (const auto& stored : chat.convo("c1")->messages) {
+        EXPECT_TRUE(stored.sent_at.size() == 24 && stored.sent_at[19] == '.' && stored.sent_at.back() == 'Z')
+            << stored.sent_at;
+    }
+    const auto page = only<message::NewChatMessage>(update(action::FetchChat{"c1", std::nullopt}));
+    ASSERT_EQ(page.size(), 40u);
+    for (std::size_t i = 0; i + 1 < page.size(); ++i) {  // newest first
+        EXPECT_EQ(page[i].message.text, fmt::format("{}", 39 - i));
+        EXPECT_GT(page[i].message.sort_at, page[i + 1].message.sort_at) << page[i].message.text;
+    }
+}
+
 TEST_F(ChatsTest, NewChatReplyRefusedLogsTheIdAndTheError) {
     EXPECT_TRUE(update(action::NewChatReply{"nowhere", "hello"}).empty());
     const auto logged = errors();
