@@ -168,6 +168,10 @@ TEST_F(ChatsTest, APollSendsItsPageOnlyWhenTheAnswerChanged) {
     // Opening and fetching older pages always send what they find.
     EXPECT_EQ(only<message::NewChatMessage>(update(action::FetchChat{"c1", std::nullopt})).size(), 2u);
     EXPECT_EQ(only<message::NewChatMessage>(update(action::FetchChat{"c1", std::nullopt})).size(), 2u);
+    // A window that starts watching (its own fetch may have failed) gets the next poll's page.
+    update(action::WatchChat{"c1"});
+    EXPECT_EQ(ids(update(action::FetchNewChatMessages{"c1"})).size(), 2u);
+    EXPECT_TRUE(update(action::FetchNewChatMessages{"c1"}).empty());
 }
 
 TEST_F(ChatsTest, FetchChatPassesItsCursorAndAsksForOnePageOnly) {
