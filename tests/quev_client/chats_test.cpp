@@ -209,7 +209,9 @@ TEST_F(ChatsTest, RepliesSentQuicklyCarryStrictlyIncreasingTimes) {
         const auto sent = only<message::NewChatMessage>(update(action::NewChatReply{"c1", fmt::format("{}", i)}));
         ASSERT_EQ(sent.size(), 1u);
     }
-    for (const auto& stored : chat.convo("c1")->messages) {
+    const auto stored_convo = chat.convo("c1");
+    ASSERT_TRUE(stored_convo.has_value());
+    for (const auto& stored : stored_convo->messages) {
         EXPECT_TRUE(stored.sent_at.size() == 24 && stored.sent_at[19] == '.' && stored.sent_at.back() == 'Z')
             << stored.sent_at;
     }

@@ -111,7 +111,6 @@ TEST_F(WatchFetch, APollSendsAPageOnlyWhenItChanged) {
         social_.set_feed(feed, items);
         social_.set_feed(list, items);
     };
-    add_post("a");
     struct Case {
         Action poll;
         Action watch;
@@ -126,6 +125,8 @@ TEST_F(WatchFetch, APollSendsAPageOnlyWhenItChanged) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(fmt::format("{}", c.poll));
+        items.clear();
+        add_post("a");
         auto with = client();
         const auto posts = [&](const Action& act) {
             const auto done = run_with(with, act);
@@ -140,7 +141,7 @@ TEST_F(WatchFetch, APollSendsAPageOnlyWhenItChanged) {
         EXPECT_EQ(posts(c.poll).first, std::vector<std::string>{"post a"});
         EXPECT_EQ(posts(c.poll), (Page{{}, 0}));       // the same page: nothing, not even its cursor
         EXPECT_EQ(calls(c.query) - asked_before, 2u);  // still asked every time
-        add_post(fmt::format("b{}", calls(c.query)));
+        add_post("b");
         EXPECT_EQ(posts(c.poll).first.size(), 2u);  // the whole page, as before
         EXPECT_EQ(posts(c.poll), (Page{{}, 0}));
         EXPECT_EQ(posts(c.older).first.size(), 2u);
