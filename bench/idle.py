@@ -8,15 +8,12 @@ and keyring, and the real client at scale 1; signs on as a person would
 List with double-clicks, lets the windows settle, then reads the client's CPU
 time (every thread's, as the scheduler counts it) over a minute. Prints the
 figure as a share of one core, the calls the windows made in that minute and
-the goal: at most 0.1 % of a core outside the polls' own work.
+the goal: the whole process, every thread and the polls' own work included,
+at most 0.05 % of a core.
 
-The polls' own work is told apart by thread: the HTTP transport's thread
-("http") and the task pools' threads (which keep the program's name) run the
-polls and nothing else at rest: they sleep until a request, an answer or a
-timer wakes them. Their CPU is left out of the goal's figure; the main
-thread (which also takes in the polls' answers) and every other thread (Qt's,
-GLib's) stay in. The whole process's figure and each thread's are printed
-beside it.
+Each thread's figure is printed beside it, and the polls' threads apart: the
+HTTP transport's thread ("http") and the task pools' threads (which keep the
+program's name) run the polls and nothing else at rest.
 
     bench/idle.py [BUILD_DIR] [--seconds S]
 """
@@ -35,7 +32,7 @@ sys.dont_write_bytecode = True  # no __pycache__ beside the sources
 sys.path.insert(0, str(ROOT / "bench"))
 from startup import start_dbus, start_service, start_xvfb  # noqa: E402
 
-GOAL_PERCENT = 0.1
+GOAL_PERCENT = 0.05
 CONVERSATIONS = 5
 POLL = "/xrpc/chat.bsky.convo.getMessages"
 PATIENCE = 60  # seconds for each step to show
@@ -241,9 +238,9 @@ def measure(build_dir, seconds, echo=print):
 
 def goals(result):
     """[(goal, figure, anchor, ratio, limit)] for the goal table: the ratio is the figure over the goal."""
-    return [("idle: five conversation windows, CPU over a minute outside the polls' threads",
-             f"{result['outside_percent']:.3f} % of a core (all: {result['cpu_percent']:.3f} %)",
-             f"{result['polls']} polls", result["outside_percent"] / GOAL_PERCENT, 1.0)]
+    return [("idle: five conversation windows, CPU of every thread over a minute",
+             f"{result['cpu_percent']:.3f} % of a core (outside the polls' threads: {result['outside_percent']:.3f} %)",
+             f"{result['polls']} polls, load {result['load'][0]:.1f}", result["cpu_percent"] / GOAL_PERCENT, 1.0)]
 
 
 def main():
@@ -252,10 +249,10 @@ def main():
     parser.add_argument("--seconds", type=float, default=60)
     args = parser.parse_args()
     result = measure(args.build_dir, args.seconds)
-    verdict = "met" if result["outside_percent"] <= GOAL_PERCENT else "MISSED"
-    print(f"idle: {result['outside_percent']:.3f} % of a core outside the polls' threads over "
-          f"{result['seconds']:.0f} s with {CONVERSATIONS} conversation windows (all threads: "
-          f"{result['cpu_percent']:.3f} %; goal at most {GOAL_PERCENT} %) {verdict}")
+    verdict = "met" if result["cpu_percent"] <= GOAL_PERCENT else "MISSED"
+    print(f"idle: {result['cpu_percent']:.3f} % of a core, every thread, over {result['seconds']:.0f} s with "
+          f"{CONVERSATIONS} conversation windows (outside the polls' threads: {result['outside_percent']:.3f} %; "
+          f"goal at most {GOAL_PERCENT} %) {verdict}")
     return 0
 
 

@@ -15,6 +15,7 @@ struct Curl {
     decltype(&::curl_global_init) global_init = nullptr;
     decltype(&::curl_easy_init) easy_init = nullptr;
     decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_reset) easy_reset = nullptr;
     decltype(&::curl_easy_setopt) easy_setopt = nullptr;
     decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
     decltype(&::curl_easy_strerror) easy_strerror = nullptr;
@@ -30,6 +31,14 @@ struct Curl {
     decltype(&::curl_multi_strerror) multi_strerror = nullptr;
     decltype(&::curl_slist_append) slist_append = nullptr;
     decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+    decltype(&::curl_share_init) share_init = nullptr;
+    decltype(&::curl_share_setopt) share_setopt = nullptr;
+    decltype(&::curl_share_cleanup) share_cleanup = nullptr;
+
+    // The library's text for a code, or "libcurl error <code>" when it has
+    // none (a build may answer null).
+    std::string easy_error(CURLcode code) const;
+    std::string multi_error(CURLMcode code) const;
 };
 
 // libcurl loaded and initialised (curl_global_init) on the first call, from

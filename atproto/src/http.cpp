@@ -17,10 +17,15 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace atproto::http {
 
 namespace {
+
+// As many as the connections kept per host: the most transfers that usually run at once.
+constexpr std::size_t max_idle_handles = 6;
 
 bool iequals(std::string_view a, std::string_view b) {
     return std::ranges::equal(a, b,
@@ -100,6 +105,12 @@ struct Client::Impl {
     CURLM* multi = nullptr;
     std::optional<std::string> broken;
     std::list<std::unique_ptr<Transfer>> running;  // transport thread only
+    // Handles of finished transfers, reset, for the next requests: a poll does
+    // not build a handle (and its buffers) anew. TLS sessions are shared, so a
+    // new connection resumes one instead of a full handshake; the multi handle
+    // already shares connections and resolved names. Transport thread only.
+    std::vector<CURL*> idle;
+    CURLSH* share = nullptr;
     std::thread thread;
 
     explicit Impl(Timeouts t) : timeouts(t) {}
@@ -113,7 +124,9 @@ struct Client::Impl {
             wake();
             thread.join();
         }
+        for (CURL* easy : idle) curl->easy_cleanup(easy);
         if (multi) curl->multi_cleanup(multi);
+        if (share) curl->share_cleanup(share);
     }
 
     // Wakes the transport thread, whether it waits for its first request or in libcurl.
@@ -136,10 +149,16 @@ struct Client::Impl {
 
     bool configure(Transfer& t) {
         t.curl = curl;
-        t.easy = curl->easy_init();
+        if (idle.empty()) {
+            t.easy = curl->easy_init();
+        } else {
+            t.easy = idle.back();
+            idle.pop_back();
+        }
         if (!t.easy) return false;
         CURL* e = t.easy;
         const auto& r = t.request;
+        if (share) curl->easy_setopt(e, CURLOPT_SHARE, share);
         curl->easy_setopt(e, CURLOPT_URL, r.url.c_str());
         curl->easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
         curl->easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -203,7 +222,7 @@ struct Client::Impl {
                 continue;
             }
             if (const CURLMcode rc = curl->multi_add_handle(multi, t->easy); rc != CURLM_OK) {
-                fail(std::move(t), curl->multi_strerror(rc));
+                fail(std::move(t), curl->multi_error(rc));
                 continue;
             }
             running.push_back(std::move(t));
@@ -216,20 +235,32 @@ struct Client::Impl {
         std::unique_ptr<Transfer> t = std::move(*it);
         running.erase(it);
         curl->multi_remove_handle(multi, easy);
+        long status = 0;
+        curl->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        keep_idle(std::exchange(t->easy, nullptr));
         if (code != CURLE_OK) {
             std::string message = t->too_large         ? fmt::format("the answer is longer than {} bytes", t->max_body)
                                   : t->error_buffer[0] ? std::string(t->error_buffer)
-                                                       : std::string(curl->easy_strerror(code));
+                                                       : curl->easy_error(code);
             fail(std::move(t), std::move(message));
             return;
         }
-        long status = 0;
-        curl->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         t->response.status = static_cast<int>(status);
         auto done = std::move(t->done);
         Response response = std::move(t->response);
         t.reset();
         done(std::move(response));
+    }
+
+    // A handle whose transfer has ended, back to its defaults for the next
+    // one (its options point into the ended transfer). A few are kept.
+    void keep_idle(CURL* easy) {
+        if (idle.size() >= max_idle_handles) {
+            curl->easy_cleanup(easy);
+            return;
+        }
+        curl->easy_reset(easy);
+        idle.push_back(easy);
     }
 
     // Loads libcurl and makes the multi handle; why not, when it cannot.
@@ -241,6 +272,11 @@ struct Client::Impl {
         // Like browsers: a few connections per host, reused; HTTP/2 multiplexes
         // on one. Also keeps thread-per-connection servers from starving.
         (*loaded)->multi_setopt(made, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
+        // Without it, every new connection makes a full TLS handshake.
+        if (CURLSH* made_share = (*loaded)->share_init()) {
+            (*loaded)->share_setopt(made_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+            share = made_share;
+        }
         std::lock_guard lock(mutex);
         curl = *loaded;
         multi = made;

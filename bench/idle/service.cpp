@@ -6,11 +6,16 @@
 
 #include <fake_service/program_services.hpp>
 
+#include <httplib.h>
+
 #include <iostream>
 #include <string>
 
 int main() {
     fake_service::ProgramServices service;
+    // Connections stay open across requests as the service's do (the HTTP
+    // library's own default closes one after five requests).
+    service.server.http().set_keep_alive_max_count(1'000'000);
 
     const std::string alice = "did:plc:alice";
     service.sessions.add_account({alice, "alice.test", "app-pass-1234"});

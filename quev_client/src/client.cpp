@@ -198,15 +198,6 @@ awaitable<std::shared_ptr<atproto::Agent>> Client::agent(Settings settings, std:
     co_return default_agent(settings);
 }
 
-bool PollAnswers::changed(const std::string& chat_id, const std::vector<bluesky::ChatMessage>& messages) {
-    std::lock_guard lock(mutex_);
-    auto [it, added] = last_.try_emplace(chat_id, messages);
-    if (added) return true;
-    if (it->second == messages) return false;
-    it->second = messages;
-    return true;
-}
-
 namespace {
 awaitable<std::vector<std::string>> ids_of(WatchSet& set) {
     auto ids = co_await set.read();

@@ -94,6 +94,40 @@ TEST(HttpTransport, SequentialRequestsReuseTheConnection) {
     EXPECT_EQ(first->body, second->body);  // the same client port: the same connection
 }
 
+// Handles are kept from one transfer to the next: each request carries its
+// own method, headers and body and nothing of the one before, a failed
+// transfer included.
+TEST(HttpTransport, EachRequestCarriesOnlyItsOwnMethodHeadersAndBody) {
+    fake_service::Server server;
+    const auto ok = [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); };
+    server.http().Get("/any", ok);
+    server.http().Post("/any", ok);
+    server.http().Delete("/any", ok);
+    auto client = transport();
+    const std::string url = server.url() + "/any";
+    const Request requests[] = {
+        {.method = "GET", .url = url, .headers = {{"X-Once", "1"}}},
+        {.method = "POST", .url = url, .headers = {{"Content-Type", "text/plain"}}, .body = "posted"},
+        {.method = "DELETE", .url = url},
+        {.method = "GET", .url = "http://127.0.0.1:1/refused"},
+        {.method = "GET", .url = url},
+    };
+    for (const auto& request : requests) {
+        auto answer = run(client->send(request));
+        EXPECT_EQ(answer.has_value(), request.url == url) << request.method << " " << request.url;
+    }
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 4u);
+    const std::string methods[] = {"GET", "POST", "DELETE", "GET"};
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].method, methods[i]);
+        EXPECT_EQ(seen[i].header("x-once"), i == 0 ? "1" : "");
+        EXPECT_EQ(seen[i].body, i == 1 ? "posted" : "");
+        EXPECT_EQ(seen[i].header("content-type"), i == 1 ? "text/plain" : "");
+    }
+}
+
 // How often the transport threads ("http") of this process were woken.
 long http_thread_wakeups() {
     long total = 0;

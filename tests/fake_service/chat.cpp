@@ -166,7 +166,10 @@ const ChatMessageEntry& Chat::append_locked(Convo& convo, const std::string& sen
     auto at = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
     if (at <= last_sent_) at = last_sent_ + std::chrono::milliseconds(1);
     last_sent_ = at;
-    convo.messages.push_back({fmt::format("msg-sent-{}", ++serial_), sender, text, fmt::format("{:%FT%T}Z", at)});
+    // Written field by field: a time point formats its seconds whole.
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(at);
+    const auto stamp = fmt::format("{:%FT%T}.{:03}Z", seconds, (at - seconds).count());
+    convo.messages.push_back({fmt::format("msg-sent-{}", ++serial_), sender, text, stamp});
     return convo.messages.back();
 }
 

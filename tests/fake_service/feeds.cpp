@@ -42,7 +42,7 @@ Feeds::Feeds(Server& server, Sessions& sessions, Records& records) : records_(re
                      // Unknown posts are left out, as the service does.
                      if (const auto it = posts_.find(uri); it != posts_.end()) {
                          posts.push_back(it->second);
-                     } else if (auto record = index_records_ ? records_.get(uri) : std::nullopt) {
+                     } else if (auto record = indexed(uri) ? records_.get(uri) : std::nullopt) {
                          const std::string did = uri.substr(5, uri.find('/', 5) - 5);
                          posts.push_back(post_view(uri, std::string(stored_post_cid), did, std::move(*record)));
                      }
@@ -92,6 +92,17 @@ void Feeds::add_post(bj::object view) {
     std::lock_guard lock(mutex_);
     std::string uri(view.at("uri").as_string());
     posts_.insert_or_assign(std::move(uri), std::move(view));
+}
+
+bool Feeds::indexed(const std::string& uri) const {
+    if (!index_records_) return false;
+    const auto stored = records_.stored_at(uri);
+    return stored && std::chrono::steady_clock::now() - *stored >= index_delay_;
+}
+
+void Feeds::set_index_delay(std::chrono::milliseconds delay) {
+    std::lock_guard lock(mutex_);
+    index_delay_ = delay;
 }
 
 void Feeds::set_index_records(bool index) {

@@ -9,6 +9,7 @@
 #include <boost/json/array.hpp>
 #include <boost/json/value.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -30,6 +31,9 @@ public:
     // With false, posts stored in the records are not answered, as when the
     // service has not indexed them yet.
     void set_index_records(bool index);
+    // Posts stored in the records are answered only this long after they
+    // were stored, as the service indexes them a moment after creating them.
+    void set_index_delay(std::chrono::milliseconds delay);
     // The lists of an account, in the order getLists pages through them.
     void set_lists(const std::string& did, std::vector<boost::json::object> lists);
     // getLists answers pages of this many lists (the service's default: 50).
@@ -49,9 +53,13 @@ public:
     static boost::json::object generator_view(const std::string& uri, const std::string& name, const std::string& did);
 
 private:
+    // Whether getPosts answers the stored record at `uri` now; under mutex_.
+    bool indexed(const std::string& uri) const;
+
     Records& records_;
     mutable std::mutex mutex_;
     bool index_records_ = true;
+    std::chrono::milliseconds index_delay_{0};
     std::map<std::string, boost::json::object> posts_;
     std::map<std::string, std::vector<boost::json::object>> lists_;
     std::size_t list_page_size_ = 50;

@@ -45,6 +45,7 @@ Records::Records(Server& server, Sessions& sessions) {
                       const std::string key = rkey ? std::string(*rkey) : fmt::format("3fake{:08}", n);
                       const std::string uri = fmt::format("at://{}/{}/{}", did, std::string_view(*collection), key);
                       records_.insert_or_assign(uri, *record);
+                      stored_at_.insert_or_assign(uri, std::chrono::steady_clock::now());
                       const std::string cid = fmt::format("bafyreifake{:08}", n);
                       reply_json(res, bj::object{{"uri", uri},
                                                  {"cid", cid},
@@ -73,6 +74,13 @@ Records::Records(Server& server, Sessions& sessions) {
         }));
 }
 
+std::optional<std::chrono::steady_clock::time_point> Records::stored_at(const std::string& uri) const {
+    std::lock_guard lock(mutex_);
+    const auto it = stored_at_.find(uri);
+    if (it == stored_at_.end()) return std::nullopt;
+    return it->second;
+}
+
 std::optional<bj::value> Records::get(const std::string& uri) const {
     std::lock_guard lock(mutex_);
     const auto it = records_.find(uri);
@@ -90,6 +98,7 @@ std::string Records::put(const std::string& did, const std::string& collection, 
     std::lock_guard lock(mutex_);
     std::string uri = fmt::format("at://{}/{}/{}", did, collection, rkey);
     records_.insert_or_assign(uri, std::move(record));
+    stored_at_.insert_or_assign(uri, std::chrono::steady_clock::now());
     return uri;
 }
 

@@ -6,6 +6,7 @@
 
 #include <boost/json/value.hpp>
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,8 @@ public:
 
     // The stored record at an AT-URI ("at://<did>/<collection>/<rkey>").
     std::optional<boost::json::value> get(const std::string& uri) const;
+    // When the record at an AT-URI was stored (created or put).
+    std::optional<std::chrono::steady_clock::time_point> stored_at(const std::string& uri) const;
     // Every stored record by AT-URI.
     std::map<std::string, boost::json::value> all() const;
     // Stores a record directly (as if created earlier) and gives its AT-URI.
@@ -30,6 +33,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::map<std::string, boost::json::value> records_;
+    std::map<std::string, std::chrono::steady_clock::time_point> stored_at_;
     int serial_ = 0;
 };
 

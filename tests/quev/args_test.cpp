@@ -33,6 +33,10 @@ TEST(Args, ValuesFromCommandLineEnvironmentAndDefaults) {
         {{"--debug-config-id", "255"}, nullptr, nullptr, 255, 2.0F},
         {{}, nullptr, "7", 7, 2.0F},
         {{"--debug-config-id=3", "--scale=0.5"}, "9", "9", 3, 0.5F},
+        // Decimal whatever the leading zeros: never octal.
+        {{"--debug-config-id", "010"}, nullptr, nullptr, 10, 2.0F},
+        {{"--debug-config-id", "0255"}, nullptr, nullptr, 255, 2.0F},
+        {{}, nullptr, "0008", 8, 2.0F},
     };
     for (const auto& c : cases) {
         ScopedEnv scale("SCALE", c.env_scale);
@@ -52,6 +56,15 @@ TEST(Args, BadValuesEndWithStatusTwoAndHelpWithZero) {
         {"--debug-config-id", "256"},
         {"--debug-config-id", "-1"},
         {"--debug-config-id", "x"},
+        // Only decimal digits: no base prefix, sign, exponent or blank.
+        {"--debug-config-id", "0x10"},
+        {"--debug-config-id", "0b1"},
+        {"--debug-config-id", "0o7"},
+        {"--debug-config-id", "+5"},
+        {"--debug-config-id", "1e2"},
+        {"--debug-config-id", " 5"},
+        {"--debug-config-id", ""},
+        {"--debug-config-id", "0256"},
         {"--scale", "big"},
         {"--unknown"},
         {"-s", "2"},
@@ -67,10 +80,12 @@ TEST(Args, BadValuesEndWithStatusTwoAndHelpWithZero) {
 }
 
 TEST(Args, BadEnvironmentValueIsAUsageError) {
-    ScopedEnv id("DEBUG_CONFIG_ID", "300");
-    const auto parsed = parse({});
-    ASSERT_TRUE(std::holds_alternative<quev::Exit>(parsed));
-    EXPECT_EQ(std::get<quev::Exit>(parsed).status, 2);
+    for (const char* value : {"300", "0x10"}) {
+        ScopedEnv id("DEBUG_CONFIG_ID", value);
+        const auto parsed = parse({});
+        ASSERT_TRUE(std::holds_alternative<quev::Exit>(parsed)) << value;
+        EXPECT_EQ(std::get<quev::Exit>(parsed).status, 2) << value;
+    }
 }
 
 }  // namespace

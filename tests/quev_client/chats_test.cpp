@@ -168,6 +168,10 @@ TEST_F(ChatsTest, APollSendsItsPageOnlyWhenTheAnswerChanged) {
     // Opening and fetching older pages always send what they find.
     EXPECT_EQ(only<message::NewChatMessage>(update(action::FetchChat{"c1", std::nullopt})).size(), 2u);
     EXPECT_EQ(only<message::NewChatMessage>(update(action::FetchChat{"c1", std::nullopt})).size(), 2u);
+    // A window that starts watching (its own fetch may have failed) gets the next poll's page.
+    update(action::WatchChat{"c1"});
+    EXPECT_EQ(ids(update(action::FetchNewChatMessages{"c1"})).size(), 2u);
+    EXPECT_TRUE(update(action::FetchNewChatMessages{"c1"}).empty());
 }
 
 TEST_F(ChatsTest, FetchChatPassesItsCursorAndAsksForOnePageOnly) {
@@ -195,6 +199,28 @@ TEST_F(ChatsTest, NewChatReplySendsTheMessageThenSuccess) {
     EXPECT_TRUE(sent.reply_root.empty());
     EXPECT_EQ(std::get<message::NewChatReplySuccess>(results[1]).chat_id, "c1");
     EXPECT_EQ(chat.convo("c1")->messages.size(), 1u);
+}
+
+// Forty replies sent at once come back in the order sent: the service
+// stamps strictly increasing milliseconds.
+TEST_F(ChatsTest, RepliesSentQuicklyCarryStrictlyIncreasingTimes) {
+    chat.add_convo(convo_with("c1"));
+    for (int i = 0; i < 40; ++i) {
+        const auto sent = only<message::NewChatMessage>(update(action::NewChatReply{"c1", fmt::format("{}", i)}));
+        ASSERT_EQ(sent.size(), 1u);
+    }
+    const auto stored_convo = chat.convo("c1");
+    ASSERT_TRUE(stored_convo.has_value());
+    for (const auto& stored : stored_convo->messages) {
+        EXPECT_TRUE(stored.sent_at.size() == 24 && stored.sent_at[19] == '.' && stored.sent_at.back() == 'Z')
+            << stored.sent_at;
+    }
+    const auto page = only<message::NewChatMessage>(update(action::FetchChat{"c1", std::nullopt}));
+    ASSERT_EQ(page.size(), 40u);
+    for (std::size_t i = 0; i + 1 < page.size(); ++i) {  // newest first
+        EXPECT_EQ(page[i].message.text, fmt::format("{}", 39 - i));
+        EXPECT_GT(page[i].message.sort_at, page[i + 1].message.sort_at) << page[i].message.text;
+    }
 }
 
 TEST_F(ChatsTest, NewChatReplyRefusedLogsTheIdAndTheError) {

@@ -110,12 +110,43 @@ TEST_F(Posts, AReplyTakesItsRootFromTheParentNeverFromTheRequest) {
 
 TEST_F(Posts, AReplyThatCannotBeReadBackStillSucceeds) {
     const std::string parent = add_bob_post("p", post_record("parent"));
-    feeds_.set_index_records(false);  // the new post is not indexed yet
+    feeds_.set_index_records(false);  // the new post is never indexed
     const auto done = run(action::Lists{"list-7", quev_client::bluesky::lists_action::ReplyToPost{"hi", parent, ""}});
     EXPECT_THAT(done.messages(), ElementsAre(Message(message::JustPostSuccess{"list-7"})));
-    EXPECT_EQ(calls("app.bsky.feed.getPosts"), 2u);
+    // The parent, then the new post at once and six times more, for about 3 s.
+    EXPECT_EQ(calls("app.bsky.feed.getPosts"), 8u);
     EXPECT_EQ(stored("app.bsky.feed.post").size(), 1u);
     EXPECT_EQ(done.errors(), 0u);
+}
+
+// The service indexes a new post a moment after creating it: the post comes
+// back as a row as soon as it is there, after the success that clears the editor.
+TEST_F(Posts, OwnPostsShowOnceTheServiceHasIndexedThem) {
+    const std::string parent = add_bob_post("p", post_record("parent"));
+    feeds_.set_index_delay(std::chrono::milliseconds(700));
+    struct Case {
+        std::string name;
+        quev_client::bluesky::Action action;
+    };
+    const std::vector<Case> cases{
+        {"post", action::JustPost{"Mutuals", "my post"}},
+        {"reply", action::Lists{"Mutuals", quev_client::bluesky::lists_action::ReplyToPost{"my post", parent, ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto looked_before = calls("app.bsky.feed.getPosts");
+        const auto done = run(c.action);
+        ASSERT_THAT(done.results, SizeIs(2));
+        EXPECT_EQ(*done.results[0], Message(message::JustPostSuccess{"Mutuals"}));
+        const auto* shown = std::get_if<message::NewListMessage>(done.results[1].get());
+        ASSERT_NE(shown, nullptr) << fmt::format("{}", done.results[1]);
+        EXPECT_EQ(shown->message.id, stored("app.bsky.feed.post").back().first);
+        EXPECT_EQ(shown->message.list_id, "Mutuals");
+        EXPECT_EQ(shown->message.text, "my post");
+        EXPECT_EQ(shown->message.user.id, alice_did);
+        EXPECT_GE(calls("app.bsky.feed.getPosts") - looked_before, 2u);  // not there at the first look
+        EXPECT_EQ(done.errors(), 0u);
+    }
 }
 
 TEST_F(Posts, AFailedReplyLogsTheRequestAndSendsNothing) {
@@ -144,16 +175,20 @@ TEST_F(Posts, AFailedReplyLogsTheRequestAndSendsNothing) {
     }
 }
 
-TEST_F(Posts, APlainPostIsWrittenAsGivenAndOnlyAnswersSuccess) {
+TEST_F(Posts, APlainPostIsWrittenAsGivenAndShownAfterTheSuccess) {
     const auto done = run(action::JustPost{"Mutuals", "  hello\nworld  "});
-    EXPECT_THAT(done.messages(), ElementsAre(Message(message::JustPostSuccess{"Mutuals"})));
     const auto posts = stored("app.bsky.feed.post");
     ASSERT_THAT(posts, SizeIs(1));
     EXPECT_EQ(text(posts[0].second.at("text")), "  hello\nworld  ");
     EXPECT_EQ(text(posts[0].second.at("$type")), "app.bsky.feed.post");
     EXPECT_TRUE(is_record_time(posts[0].second.at("createdAt")));
     EXPECT_EQ(posts[0].second.size(), 3u);
-    EXPECT_EQ(calls("app.bsky.feed.getPosts"), 0u);
+    ASSERT_THAT(done.results, SizeIs(2));
+    EXPECT_EQ(*done.results[0], Message(message::JustPostSuccess{"Mutuals"}));
+    const auto* shown = std::get_if<message::NewListMessage>(done.results[1].get());
+    ASSERT_NE(shown, nullptr) << fmt::format("{}", done.results[1]);
+    EXPECT_EQ(shown->message.id, posts[0].first);
+    EXPECT_EQ(calls("app.bsky.feed.getPosts"), 1u);
 
     const auto signed_off = run(action::JustPost{"feed-9", "x"}, false);
     EXPECT_THAT(signed_off.results, IsEmpty());

@@ -98,6 +98,60 @@ TEST_F(WatchFetch, AnOrdinaryFeedTakesOnePageOfEachOfItsThreeQueries) {
     }
 }
 
+// The 30-second polls send a page (its cursor too) only when it differs from
+// what the last poll found; a window that starts watching gets the next one
+// whatever it brings. Fetches of older pages always send.
+TEST_F(WatchFetch, APollSendsAPageOnlyWhenItChanged) {
+    const std::string carol = "did:plc:carol000000000000000000000";
+    std::vector<fake_service::FeedItem> items;
+    const auto add_post = [&](const std::string& rkey) {
+        const std::string uri = fmt::format("at://{}/app.bsky.feed.post/{}", carol, rkey);
+        social_.add_post({uri, carol, "post " + rkey, "2025-01-01T00:00:00.000Z", "2025-01-01T00:00:00.000Z"});
+        items.insert(items.begin(), fake_service::FeedItem{uri});
+        social_.set_feed(feed, items);
+        social_.set_feed(list, items);
+    };
+    struct Case {
+        Action poll;
+        Action watch;
+        Action older;
+        std::string query;
+    };
+    const std::vector<Case> cases{
+        {action::FetchNewListMessages{list}, action::WatchList{list}, action::FetchList{list, "0"},
+         "app.bsky.feed.getListFeed"},
+        {action::FetchNewFeedMessages{feed}, action::WatchFeed{feed}, action::FetchFeed{feed, "0"},
+         "app.bsky.feed.getFeed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{}", c.poll));
+        items.clear();
+        add_post("a");
+        auto with = client();
+        const auto posts = [&](const Action& act) {
+            const auto done = run_with(with, act);
+            std::vector<std::string> out;
+            for (const auto& m : done.results) {
+                if (const auto* p = std::get_if<message::NewListMessage>(m.get())) out.push_back(p->message.text);
+            }
+            return std::pair(out, cursor_ids(done).size());
+        };
+        using Page = std::pair<std::vector<std::string>, std::size_t>;
+        const auto asked_before = calls(c.query);
+        EXPECT_EQ(posts(c.poll).first, std::vector<std::string>{"post a"});
+        EXPECT_EQ(posts(c.poll), (Page{{}, 0}));       // the same page: nothing, not even its cursor
+        EXPECT_EQ(calls(c.query) - asked_before, 2u);  // still asked every time
+        add_post("b");
+        EXPECT_EQ(posts(c.poll).first.size(), 2u);  // the whole page, as before
+        EXPECT_EQ(posts(c.poll), (Page{{}, 0}));
+        EXPECT_EQ(posts(c.older).first.size(), 2u);
+        EXPECT_EQ(posts(c.older).first.size(), 2u);
+        EXPECT_EQ(posts(c.watch).first.size(), 2u);
+        EXPECT_EQ(posts(c.poll).first.size(), 2u);  // after a new watch
+        EXPECT_EQ(posts(c.poll), (Page{{}, 0}));
+    }
+}
+
 TEST_F(WatchFetch, WatchingAddsTheIdOnceAndFetchingLeavesTheSetsAlone) {
     auto with = client();
     run_with(with, action::WatchList{list});

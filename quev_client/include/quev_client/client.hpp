@@ -24,8 +24,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quev_client {
@@ -39,18 +41,37 @@ using MessageTx = Sender<bluesky::BoxedMessage>;
 // Ids in ascending byte order (std::string compares as unsigned bytes).
 using WatchSet = RwLock<std::set<std::string>>;
 
-// The last answer of each conversation's poll, so that an answer that did not
-// change is not sent again (nothing on screen would change). Safe from any thread.
+// The last answer of each poll by its key, so that an answer that did not
+// change is not sent again (nothing on screen would change). A key is an id,
+// alone or followed by "\n" and more. Safe from any thread.
+template <typename Answer>
 class PollAnswers {
 public:
-    // Whether `messages` differ from the last answer for `chat_id`; they are
-    // the last answer from now on.
-    bool changed(const std::string& chat_id, const std::vector<bluesky::ChatMessage>& messages);
+    // Whether `answer` differs from the last one for `key`; it is the last
+    // answer from now on.
+    bool changed(const std::string& key, const Answer& answer) {
+        std::lock_guard lock(mutex_);
+        auto [it, added] = last_.try_emplace(key, answer);
+        if (added) return true;
+        if (it->second == answer) return false;
+        it->second = answer;
+        return true;
+    }
+
+    // Forgets the answers of `id`'s keys: its next poll is sent whatever it brings.
+    void forget(const std::string& id) {
+        std::lock_guard lock(mutex_);
+        last_.erase(id);
+        last_.erase(last_.lower_bound(id + '\n'), last_.lower_bound(id + '\v'));
+    }
 
 private:
     std::mutex mutex_;
-    std::map<std::string, std::vector<bluesky::ChatMessage>> last_;
+    std::map<std::string, Answer> last_;
 };
+
+// A page of a list or feed as its poll found it: its cursor and its messages.
+using ListPollAnswer = std::pair<std::optional<std::string>, std::vector<bluesky::FeedMessage>>;
 
 struct Client {
     // Shared by the stream and every task; it has a session once signed on.
@@ -62,7 +83,9 @@ struct Client {
     std::uint8_t config_id = 0;               // selects the session file
     // Read once when the client is built; the built-in defaults unless given.
     std::shared_ptr<const Settings> settings = std::make_shared<const Settings>();
-    std::shared_ptr<PollAnswers> chat_polls = std::make_shared<PollAnswers>();
+    std::shared_ptr<PollAnswers<std::vector<bluesky::ChatMessage>>> chat_polls =
+        std::make_shared<PollAnswers<std::vector<bluesky::ChatMessage>>>();
+    std::shared_ptr<PollAnswers<ListPollAnswer>> list_polls = std::make_shared<PollAnswers<ListPollAnswer>>();
 
     // Builds the client (settings, channels, timers, agent, watch sets) and
     // gives its session stream. Tasks of actions run on the awaiting
@@ -106,12 +129,18 @@ struct Client {
     cursed::BoxedStream<cursed::ChatOutput> chat_stream(std::string chat_id, std::optional<std::string> cursor) const;
 
     // Senders: page through a stream and put the results on `message_tx`.
+    // With a `poll_key`, a page that is the one the last such call found
+    // sends nothing, not even its cursor.
     boost::asio::awaitable<void> send_stream_messages(MessageTx message_tx, std::string list_id, ListStream stream,
-                                                      std::size_t pages, bool send_cursor) const;
+                                                      std::size_t pages, bool send_cursor,
+                                                      std::optional<std::string> poll_key = std::nullopt) const;
+    // With `only_changed`, pages that did not change since the last such call are not sent.
     boost::asio::awaitable<void> timeline_or_list(MessageTx message_tx, std::string list_id,
-                                                  std::optional<std::string> cursor, bool send_cursor) const;
+                                                  std::optional<std::string> cursor, bool send_cursor,
+                                                  bool only_changed = false) const;
     boost::asio::awaitable<void> fetch_feed_messages(MessageTx message_tx, std::string feed_id,
-                                                     std::optional<std::string> cursor, std::size_t pages) const;
+                                                     std::optional<std::string> cursor, std::size_t pages,
+                                                     bool only_changed = false) const;
     // One page of a conversation's messages; with `only_changed`, nothing when
     // the page is the one the last such call found.
     boost::asio::awaitable<void> send_chat_messages(MessageTx message_tx, std::string chat_id,

@@ -10,6 +10,8 @@
 #include <atproto/calls.hpp>
 #include <logging/log.hpp>
 
+#include <fmt/format.h>
+
 namespace quev_client {
 
 namespace feed = atproto::lexicon::feed;
@@ -22,6 +24,12 @@ using cursed::Step;
 namespace {
 
 constexpr std::string_view target = "quev_client::bluesky";
+
+// The key of a poll's pages of `id` from one of its streams; none when every page is sent.
+std::optional<std::string> key_of_poll(bool only_changed, const std::string& id, std::string_view stream) {
+    if (!only_changed) return std::nullopt;
+    return fmt::format("{}\n{}", id, stream);
+}
 
 ListOutput list_output(feed::FeedPage page) { return {std::move(page.feed), std::move(page.cursor)}; }
 
@@ -112,7 +120,8 @@ cursed::BoxedStream<ChatOutput> Client::chat_stream(std::string chat_id, std::op
 }
 
 awaitable<void> Client::send_stream_messages(MessageTx message_tx, std::string list_id, ListStream stream,
-                                             std::size_t pages, bool send_cursor) const {
+                                             std::size_t pages, bool send_cursor,
+                                             std::optional<std::string> poll_key) const {
     const auto own_did = service->did();
     if (!own_did) {
         logging::error(target, "logged out");
@@ -121,14 +130,19 @@ awaitable<void> Client::send_stream_messages(MessageTx message_tx, std::string l
     for (std::size_t page_number = 0; page_number < pages; ++page_number) {
         auto page = co_await stream->next();
         if (!page) break;
-        if (send_cursor) {
-            bluesky::send(message_tx, bluesky::message::NewListCursor{list_id, page->cursor}, "message_tx closed!");
-        }
         // The whole page is converted before its first message goes out.
         std::vector<bluesky::FeedMessage> messages;
         for (const auto& item : page->feed) {
             auto converted = bluesky::to_feed_messages(*own_did, list_id, item);
             std::move(converted.begin(), converted.end(), std::back_inserter(messages));
+        }
+        // An account's pages are its own: the key names it.
+        if (poll_key && !list_polls->changed(fmt::format("{}\n{}\n{}", *poll_key, page_number, *own_did),
+                                             ListPollAnswer{page->cursor, messages})) {
+            continue;  // nothing new on this page
+        }
+        if (send_cursor) {
+            bluesky::send(message_tx, bluesky::message::NewListCursor{list_id, page->cursor}, "message_tx closed!");
         }
         for (auto& message : messages) {
             bluesky::send(message_tx, bluesky::message::NewListMessage{std::move(message)}, "message_tx closed!");
@@ -137,27 +151,36 @@ awaitable<void> Client::send_stream_messages(MessageTx message_tx, std::string l
 }
 
 awaitable<void> Client::timeline_or_list(MessageTx message_tx, std::string list_id, std::optional<std::string> cursor,
-                                         bool send_cursor) const {
+                                         bool send_cursor, bool only_changed) const {
     auto stream = list_id == "Following" ? get_timeline(std::move(cursor)) : get_list_feed(list_id, std::move(cursor));
-    co_await send_stream_messages(std::move(message_tx), std::move(list_id), std::move(stream), 1, send_cursor);
+    auto key = key_of_poll(only_changed, list_id, "list");
+    co_await send_stream_messages(std::move(message_tx), std::move(list_id), std::move(stream), 1, send_cursor,
+                                  std::move(key));
 }
 
 awaitable<void> Client::fetch_feed_messages(MessageTx message_tx, std::string feed_id,
-                                            std::optional<std::string> cursor, std::size_t pages) const {
+                                            std::optional<std::string> cursor, std::size_t pages,
+                                            bool only_changed) const {
     if (feed_id == "Mutuals") {
         auto stream = get_mutual_timeline(std::move(cursor));
-        co_await send_stream_messages(std::move(message_tx), std::move(feed_id), std::move(stream), pages, true);
+        auto key = key_of_poll(only_changed, feed_id, "mutuals");
+        co_await send_stream_messages(std::move(message_tx), std::move(feed_id), std::move(stream), pages, true,
+                                      std::move(key));
         co_return;
     }
     // The feed's page, then the user's own posts and replies mixed into it.
+    // Named: g++ 12 mishandles temporaries inside co_await expressions.
     auto generator = get_feed(feed_id, cursor);
-    co_await send_stream_messages(message_tx, feed_id, std::move(generator), 1, true);
+    auto generator_key = key_of_poll(only_changed, feed_id, "feed");
+    co_await send_stream_messages(message_tx, feed_id, std::move(generator), 1, true, std::move(generator_key));
     std::string threads_filter = "posts_and_author_threads";
     std::string replies_filter = "posts_with_replies";
-    auto threads = get_actor_feed(std::move(threads_filter), cursor);
-    co_await send_stream_messages(message_tx, feed_id, std::move(threads), 1, true);
-    auto replies = get_actor_feed(std::move(replies_filter), cursor);
-    co_await send_stream_messages(message_tx, feed_id, std::move(replies), 1, true);
+    auto threads = get_actor_feed(threads_filter, cursor);
+    auto threads_key = key_of_poll(only_changed, feed_id, threads_filter);
+    co_await send_stream_messages(message_tx, feed_id, std::move(threads), 1, true, std::move(threads_key));
+    auto replies = get_actor_feed(replies_filter, cursor);
+    auto replies_key = key_of_poll(only_changed, feed_id, replies_filter);
+    co_await send_stream_messages(message_tx, feed_id, std::move(replies), 1, true, std::move(replies_key));
 }
 
 awaitable<void> Client::send_chat_messages(MessageTx message_tx, std::string chat_id, std::optional<std::string> cursor,

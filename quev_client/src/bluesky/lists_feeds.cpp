@@ -105,7 +105,7 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
 
 awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::FetchNewListMessages action) {
     std::optional<std::string> newest;
-    co_await client.timeline_or_list(message_tx, std::move(action.list_id), std::move(newest), true);
+    co_await client.timeline_or_list(message_tx, std::move(action.list_id), std::move(newest), true, true);
 }
 
 awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::FetchFeed action) {
@@ -115,7 +115,7 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
 
 awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::FetchNewFeedMessages action) {
     std::optional<std::string> newest;
-    co_await client.fetch_feed_messages(message_tx, std::move(action.feed_id), std::move(newest), 1);
+    co_await client.fetch_feed_messages(message_tx, std::move(action.feed_id), std::move(newest), 1, true);
 }
 
 }  // namespace quev_client::bluesky

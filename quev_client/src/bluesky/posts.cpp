@@ -9,7 +9,14 @@
 #include <atproto/calls.hpp>
 #include <logging/log.hpp>
 
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <array>
+#include <chrono>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -33,17 +40,31 @@ constexpr std::string_view target = "quev_client::bluesky";
 
 namespace feed = atproto::lexicon::feed;
 using atproto::lexicon::repo::StrongRef;
+using namespace std::chrono_literals;
 
-// The post as shown under `list_id`, fetched back after it was made; absent
-// without a session or when it cannot be had.
-awaitable<std::optional<FeedMessage>> fetch_back(const Client& client, std::string uri, const std::string& list_id) {
-    const auto own_did = client.service->did();
-    if (!own_did) co_return std::nullopt;
-    const auto view = co_await client.get_post(std::move(uri));
-    if (!view) co_return std::nullopt;
-    auto shown = to_feed_message(*own_did, list_id, *view);
-    if (!shown) co_return std::nullopt;
-    co_return std::move(*shown);
+// The service shows a new post a moment after creating it (it indexes it
+// first): it is looked up after each of these pauses, about 3 s in all,
+// until it is there. Later, the 30-second poll brings it as any other post.
+constexpr std::array<std::chrono::milliseconds, 6> index_pauses{100ms, 200ms, 300ms, 500ms, 800ms, 1200ms};
+
+// Sends the post as shown under `list_id` once the service shows it, looking
+// after each pause; whether it was sent. Nothing without a session.
+awaitable<bool> show_own_post(const Client& client, const MessageTx& message_tx, const std::string& uri,
+                              const std::string& list_id, std::span<const std::chrono::milliseconds> pauses) {
+    boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor);
+    for (const auto pause : pauses) {
+        timer.expires_after(pause);
+        co_await timer.async_wait(boost::asio::use_awaitable);
+        const auto own_did = client.service->did();
+        if (!own_did) co_return false;
+        const auto view = co_await client.get_post(uri);
+        if (!view) continue;  // not indexed yet, or not reached: the next pause
+        auto shown = to_feed_message(*own_did, list_id, *view);
+        if (!shown) co_return false;
+        send(message_tx, message::NewListMessage{std::move(*shown)}, "message_tx closed!");
+        co_return true;
+    }
+    co_return false;
 }
 
 }  // namespace
@@ -60,6 +81,7 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
         co_return;
     }
     send(message_tx, message::JustPostSuccess{action.id}, "message_tx closed!");
+    co_await show_own_post(client, message_tx, created->uri, action.id, index_pauses);
 }
 
 awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::Lists action) {
@@ -80,10 +102,12 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
     const auto created = co_await create_own_record(*client.service, post);
     if (!created) co_return fail(created.error());
 
-    if (auto shown = co_await fetch_back(client, created->uri, action.list_id)) {
-        send(message_tx, message::NewListMessage{std::move(*shown)}, "message_tx closed!");
-    }
+    // Shown before the success when the service has it at once; else after
+    // it, when it is indexed, so the editor is not held up meanwhile.
+    const std::array<std::chrono::milliseconds, 1> at_once{0ms};
+    const bool shown = co_await show_own_post(client, message_tx, created->uri, action.list_id, at_once);
     send(message_tx, message::JustPostSuccess{action.list_id}, "message_tx closed!");
+    if (!shown) co_await show_own_post(client, message_tx, created->uri, action.list_id, index_pauses);
 }
 
 awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::LikePost action) {

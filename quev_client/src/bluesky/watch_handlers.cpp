@@ -34,17 +34,21 @@ awaitable<void> reset(WatchSet& set, std::string_view builtin) {
 }  // namespace
 
 // The home timeline and the mutuals' feed are always watched: unwatching
-// them changes nothing and takes no lock.
+// them changes nothing and takes no lock. A window that starts watching gets
+// its next poll's answer whatever it brings, also when its own first fetch failed.
 awaitable<void> apply_watch(const Client& client, const Action& action) {
     if (const auto* a = std::get_if<action::WatchChat>(&action)) {
+        client.chat_polls->forget(a->chat_id);
         co_await watch(*client.watched_chats, a->chat_id);
     } else if (const auto* a = std::get_if<action::UnWatchChat>(&action)) {
         co_await unwatch(*client.watched_chats, a->chat_id);
     } else if (const auto* a = std::get_if<action::WatchList>(&action)) {
+        client.list_polls->forget(a->list_id);
         co_await watch(*client.watched_lists, a->list_id);
     } else if (const auto* a = std::get_if<action::UnWatchList>(&action); a && a->list_id != following) {
         co_await unwatch(*client.watched_lists, a->list_id);
     } else if (const auto* a = std::get_if<action::WatchFeed>(&action)) {
+        client.list_polls->forget(a->feed_id);
         co_await watch(*client.watched_feeds, a->feed_id);
     } else if (const auto* a = std::get_if<action::UnWatchFeed>(&action); a && a->feed_id != mutuals) {
         co_await unwatch(*client.watched_feeds, a->feed_id);

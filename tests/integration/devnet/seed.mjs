@@ -50,7 +50,7 @@ const coffee = await post(alex, 'Anyone else up this early? The coffee is strong
 const trail = await post(sam, 'Finished the river trail this morning: 14 km, two herons, zero regrets.', 80)
 await post(jordan, 'Reading about old chat programs. The away messages were an art form.', 70)
 await post(robin, 'New keyboard day. Everything sounds like rain now.', 60)
-const yours = await post(you, 'Trying out a new desktop client. Feels like 2001 in the best way.', 45)
+const yours = await post(you, 'Planted a new tree in the garden today. Spring came early here.', 45)
 const samReply = await post(sam, 'Nice! Which one?', 40, replyTo(yours))
 await post(you, 'A small native one. Will share when it is ready.', 35, replyTo(yours, samReply))
 await post(alex, 'Herons! Where on the trail?', 30, replyTo(trail))
@@ -111,7 +111,7 @@ const convos = [
     [alex, 'hey! are you coming on saturday?', 180],
     [you, 'yes, if the weather holds', 175],
     [alex, 'great, bring the board game', 170],
-    [alex, 'also: did you see the new client? it looks like the old messenger', 12],
+    [alex, 'also: did you see the sunset tonight? the whole sky went orange', 12],
   ]),
   convo('demo-convo-sam', sam, 0, [
     [you, 'thanks for the trail tip', 300],
