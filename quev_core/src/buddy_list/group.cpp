@@ -63,6 +63,17 @@ Task Group::update(const AppMessage& message) {
     if (!c) return Task::none();
     const bsky::Message& result = *c->message;
     Task task;
+    // A feed or list opening as `kind`; a row once made stays as it is.
+    const auto add_entry = [this](const auto& e, chat::ChatKind kind) {
+        if (children
+                .try_emplace(e.id, row::Feed{e.id, e.title, am::BuddyList{bm::SelectChildRow{name, e.id}},
+                                             am::OpenChat{account, std::move(kind), e.title}, e.sort_at, false})
+                .second) {
+            number_of(e.id);
+            changed(e.id);
+        }
+        refile(e.id, e.sort_at);
+    };
 
     if (const auto* m = std::get_if<bsky::message::BuddyAdded>(&result)) {
         const auto& user = m->buddy.user;
@@ -97,27 +108,9 @@ Task Group::update(const AppMessage& message) {
         refile(chat.id, chat.sort_at);
         for (const auto& member : chat.members) member_chats[member.id].insert(chat.id);
     } else if (const auto* l = std::get_if<bsky::message::NewList>(&result)) {
-        const auto& e = l->list;
-        if (children
-                .try_emplace(e.id,
-                             row::Feed{e.id, e.title, am::BuddyList{bm::SelectChildRow{name, e.id}},
-                                       am::OpenChat{account, chat::ChatKind::list(e.id), e.title}, e.sort_at, false})
-                .second) {
-            number_of(e.id);
-            changed(e.id);
-        }
-        refile(e.id, e.sort_at);
+        add_entry(l->list, chat::ChatKind::list(l->list.id));
     } else if (const auto* f = std::get_if<bsky::message::NewFeed>(&result)) {
-        const auto& e = f->feed;
-        if (children
-                .try_emplace(e.id,
-                             row::Feed{e.id, e.title, am::BuddyList{bm::SelectChildRow{name, e.id}},
-                                       am::OpenChat{account, chat::ChatKind::feed(e.id), e.title}, e.sort_at, false})
-                .second) {
-            number_of(e.id);
-            changed(e.id);
-        }
-        refile(e.id, e.sort_at);
+        add_entry(f->feed, chat::ChatKind::feed(f->feed.id));
     } else if (const auto* b = std::get_if<bsky::message::UserBlocked>(&result)) {
         // The blocked account's conversations go, rows and windows; its
         // buddy rows stay. Conversations the service still reports come
