@@ -1,5 +1,5 @@
 // One client result through a full Buddy List: update, view rebuilt and
-// diffed, laid out, and drawn at scale 2.
+// diffed, laid out, and drawn at scale 2, as the program does it.
 
 #include "window_host.hpp"
 
@@ -29,6 +29,8 @@ Datetime seconds_ago(long s) {
     return Datetime(std::chrono::sys_time<std::chrono::nanoseconds>(now.utc_seconds() - std::chrono::seconds(s)));
 }
 
+std::string buddy_did(long i) { return fmt::format("did:plc:buddy{:05}", i); }
+
 AppMessage post(const std::string& author, Datetime created) {
     bsky::FeedMessage p;
     p.id = "at://" + author + "/app.bsky.feed.post/1";
@@ -39,21 +41,21 @@ AppMessage post(const std::string& author, Datetime created) {
     return quev_core::client(bsky::message::NewListMessage{std::move(p)});
 }
 
-// 5,000 buddies (500 of them online), 200 conversations, 10 feeds, 10 lists.
-void fill(quev_core::buddy_list::Window& w) {
-    for (int i = 0; i < 5000; ++i) {
+// `buddies` buddies (one in ten online), 200 conversations, 10 feeds and 10
+// lists, every group open but "Offline".
+void fill(quev_core::buddy_list::Window& w, long buddies) {
+    for (long i = 0; i < buddies; ++i) {
         bsky::Buddy b{{"did:plc:me", "Buddies"},
                       i % 3 == 0,
                       seconds_ago(86400 + i),
-                      {fmt::format("did:plc:buddy{:04}", i), fmt::format("buddy{:04}.bsky.social", i),
+                      {buddy_did(i), fmt::format("buddy{:05}.bsky.social", i),
                        i % 2 ? std::optional<std::string>(fmt::format("Buddy Number {}", i)) : std::nullopt}};
         (void)w.update(quev_core::client(bsky::message::BuddyAdded{std::move(b)}));
-        if (i % 10 == 0) (void)w.update(post(fmt::format("did:plc:buddy{:04}", i), seconds_ago(i % 600)));
+        if (i % 10 == 0) (void)w.update(post(buddy_did(i), seconds_ago(i % 600)));
     }
     for (int i = 0; i < 200; ++i) {
         bsky::Chat c{fmt::format("chat{:03}", i),
-                     {{"did:plc:me", "me.test", "Me"},
-                      {fmt::format("did:plc:buddy{:04}", i), "pal.test", "Pal " + std::to_string(i)}},
+                     {{"did:plc:me", "me.test", "Me"}, {buddy_did(i), "pal.test", "Pal " + std::to_string(i)}},
                      seconds_ago(60 * i),
                      static_cast<std::uint64_t>(i % 7 == 0)};
         (void)w.update(quev_core::client(bsky::message::ChatUpdated{std::move(c)}));
@@ -68,21 +70,23 @@ void fill(quev_core::buddy_list::Window& w) {
 }
 
 void BM_BuddyListClientResult(benchmark::State& state) {
+    const long buddies = state.range(0);
     auto rt = bench::host_window<quev_core::buddy_list::Window>(
-        [] {
+        [buddies] {
             auto w = std::make_unique<quev_core::buddy_list::Window>(quev_core::classic_2000(), "Buddy List",
                                                                      "did:plc:me", [] { return now; });
-            fill(*w);
+            fill(*w, buddies);
             return w;
         },
         {180, 450});
-    int i = 0;
+    const long online = (buddies + 9) / 10;
+    long i = 0;
     for (auto _ : state) {
         // A post of an online buddy: the most common result of all.
-        rt->deliver(post(fmt::format("did:plc:buddy{:04}", (i++ % 500) * 10), seconds_ago(1)));
+        rt->deliver(post(buddy_did((i++ % online) * 10), seconds_ago(1)));
     }
-    state.counters["buddies"] = 5000;
+    state.counters["buddies"] = static_cast<double>(buddies);
 }
-BENCHMARK(BM_BuddyListClientResult)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuddyListClientResult)->Arg(100)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -35,6 +35,10 @@ SCALING_LIMIT = 1.5
 # feed page's 100), and the most the process may grow by them (MB, resident).
 MEMORY_BENCHMARK = "BM_ChatWindowMemory"
 MEMORY_GOALS = ((10000, 1, 30), (10000, 100, 30), (100000, 100, 250))
+# The Buddy List: every size against the drawText anchor, but 5,000 buddies
+# against at most 4 ms.
+BUDDY_COUNTS = (100, 1000, 5000, 10000)
+BUDDY_ABSOLUTE = (5000, 4.0)
 
 
 def run_benchmarks(build_dir, repetitions, extra):
@@ -153,6 +157,21 @@ def memory_goals(results, table):
         table.missing(f"{label}: heap in use", f"{heap:.1f} MB")
 
 
+def buddy_list_goals(m, table):
+    anchor = m.get("BM_AnchorQtDrawText200Lines")
+    for buddies in BUDDY_COUNTS:
+        entry = m.get(f"BM_BuddyListClientResult/{buddies}")
+        label = f"buddy list: one client result and its frame, {buddies:,} buddies"
+        if entry is None or anchor is None:
+            table.missing(label, "not run")
+            continue
+        if buddies == BUDDY_ABSOLUTE[0]:
+            # An absolute goal: the "ratio" column shows the figure over it.
+            table.add(label, f"{ms(entry):.2f} ms", f"{BUDDY_ABSOLUTE[1]:g} ms", ms(entry) / BUDDY_ABSOLUTE[1], 1.0)
+        else:
+            table.add(label, f"{ms(entry):.2f} ms", f"{ms(anchor):.2f} ms", ms(entry) / ms(anchor), 1.0)
+
+
 def decode_goals(m, table):
     for page in ("Page100", "Page5000"):
         typed = m.get(f"BM_TypedDecode_{page}")
@@ -189,6 +208,7 @@ def main():
     table = Table()
     chat_goals(m, table)
     memory_goals(results, table)
+    buddy_list_goals(m, table)
     decode_goals(m, table)
     if args.no_startup:
         table.missing("start-up", "not run (--no-startup)")

@@ -92,7 +92,7 @@ buddy_lines() { # Buddy List window, file
   shot "$1" "$2"
   text_lines_left "$2" $LIST_X $LIST_Y $LIST_W $LIST_H | awk '{ print ($2 < 28 ? "H" : "R"), $1 }'
 }
-# The seeded groups as the list shows them: Feeds with Mutuals; Chats with the two
+# The seeded groups as the list shows them: Lists, closed; Feeds with Mutuals; Chats with the two
 # conversations; Buddies with those online (none, or Alex once the conversation with Alex showed
 # a message of the last 15 minutes); Offline, closed. Sets LINES_Y (each line's y).
 seeded_groups() { # Buddy List window, file
@@ -100,7 +100,7 @@ seeded_groups() { # Buddy List window, file
   mapfile -t lines < <(buddy_lines "$1" "$2")
   shape=$(printf '%s' "${lines[*]%% *}" | tr -d ' ')
   LINES_Y=("${lines[@]#* }")
-  [[ $shape =~ ^HRHRRHR?H$ ]]
+  [[ $shape =~ ^HHRHRRHR?H$ ]]
 }
 buddies=$(window "Buddy List")
 place "$buddies" 0 0
@@ -109,14 +109,14 @@ if ! eventually seeded_groups "$buddies" "$OUT/02-buddy-list.png"; then
   fail "the Buddy List does not show the seeded groups (header H, row R): $(buddy_lines "$buddies" "$WORK/b.png" | tr '\n' ' ')"
 fi
 step "the Buddy List shows lines at y = ${LINES_Y[*]}"
-MUTUALS_Y=${LINES_Y[1]} ALEX_CHAT_Y=${LINES_Y[3]}
+MUTUALS_Y=${LINES_Y[2]} ALEX_CHAT_Y=${LINES_Y[4]}
 # Opened by its chevron, Offline shows the buddies that Buddies does not: the four followed.
 click_at "$buddies" 19 "${LINES_Y[-1]}"
 all_buddies() {
   local shape
   settled "$buddies" "$OUT/02-buddy-list.png" $LIST_X $LIST_Y $LIST_W $LIST_H || return 1
   shape=$(buddy_lines "$buddies" "$OUT/02-buddy-list.png" | cut -d' ' -f1 | tr -d '\n')
-  [[ $shape =~ ^HRHRRH(R*)H(R*)$ ]] && [ $((${#BASH_REMATCH[1]} + ${#BASH_REMATCH[2]})) -eq 4 ]
+  [[ $shape =~ ^HHRHRRH(R*)H(R*)$ ]] && [ $((${#BASH_REMATCH[1]} + ${#BASH_REMATCH[2]})) -eq 4 ]
 }
 eventually all_buddies ||
   fail "the Buddy List does not show the four buddies: $(buddy_lines "$buddies" "$WORK/b.png" | tr '\n' ' ')"

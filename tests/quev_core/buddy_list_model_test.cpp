@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -40,8 +41,9 @@ TEST(BuddyListModel, GroupsAreMadeOnTheirFirstRowWithTheirOwnFlags) {
         AppMessage on_open;
     };
     const Case cases[] = {
-        {"Buddies", true, false, am::OpenChat{"did:plc:me", ChatKind::list("Buddies"), "Buddies"}},
-        {"Offline", false, true, am::OpenChat{"did:plc:me", ChatKind::list("Offline"), "Offline"}},
+        // A header names no list of the service: a double-click toggles it.
+        {"Buddies", true, false, bl(bm::ToggleList{"Buddies"})},
+        {"Offline", false, true, bl(bm::ToggleList{"Offline"})},
         {"Chats", true, false, bl(bm::ToggleList{"Chats"})},
         {"Feeds", true, false, bl(bm::ToggleList{"Feeds"})},
         {"Lists", false, false, bl(bm::ToggleList{"Lists"})},
@@ -310,6 +312,77 @@ TEST(BuddyListModel, ToggleFlipsOnlyAnExistingGroupAndOtherMessagesChangeNothing
     run(list.update(bl(bm::ToggleList{"Nope"})));
     EXPECT_TRUE(run(list.update(quev_core::action(bsky::action::GetChats{}))).empty());
     EXPECT_EQ(list.groups.size(), 1u);
+}
+
+// What a group shows at `now`, worked out from scratch: its rows filtered
+// and sorted by key.
+std::vector<std::pair<std::string, std::string>> fresh_order(const bl_list::Group& g, const Datetime& now) {
+    std::vector<std::pair<std::string, std::string>> out;
+    g.for_each_child([&](const bl_list::Row& row) {
+        if (g.shows(row, now)) out.emplace_back(row.sort_key(now), row.id());
+    });
+    std::sort(out.begin(), out.end());
+    if (g.name != "Buddies") std::reverse(out.begin(), out.end());
+    return out;
+}
+
+TEST(BuddyListModel, TheOrderShownFollowsEveryChangeOfRowsAndClock) {
+    FixedClock clock;
+    bl_list::List list("did:plc:me", clock.fn());
+    const auto me = user("did:plc:me", "me.test");
+    const auto did = [](int i) { return fmt::format("did:plc:b{:02}", i); };
+    const char* names[] = {"Ann", "bob", "Night Owl", "", "zed", "Amy Lee"};
+    std::mt19937 random(7);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const auto shift = [&](long s) {
+        clock.time = Datetime(
+            std::chrono::sys_time<std::chrono::nanoseconds>(clock.time.utc_seconds() + std::chrono::seconds(s)));
+    };
+    const auto ago = [&](long s) {
+        return Datetime(
+            std::chrono::sys_time<std::chrono::nanoseconds>(clock.time.utc_seconds() - std::chrono::seconds(s)));
+    };
+    for (int step = 0; step < 400; ++step) {
+        const int i = pick(24);
+        switch (pick(8)) {
+            case 0: {
+                const char* name = names[pick(6)];
+                run(list.update(buddy_added(user(did(i), fmt::format("h{:02}.test", i),
+                                                 *name ? std::optional<std::string>(name) : std::nullopt),
+                                            i % 3 == 0, ago(pick(5000)))));
+                break;
+            }
+            case 1: run(list.update(post(did(i), ago(pick(1200) - 100)))); break;  // some in the future
+            case 2: run(list.update(chat_message(did(i), ago(pick(3000))))); break;
+            case 3: shift(pick(400)); break;
+            case 4: shift(-pick(200)); break;  // the clock may step back
+            case 5:
+                run(list.update(chat_updated(fmt::format("c{}", pick(6)), {me, user(did(i), "pal.test")},
+                                             ago(pick(4000) * 1000), pick(3))));
+                break;
+            case 6: run(list.update(quev_core::client(bsky::message::UserBlocked{did(i)}))); break;
+            case 7: run(list.update(bl(bm::ToggleList{"Offline"}))); break;
+        }
+        // Several changes may come between two frames.
+        if (pick(3) != 0) continue;
+        for (const auto& [name, g] : list.groups) {
+            SCOPED_TRACE(fmt::format("step {}, group {}", step, name));
+            const auto expected = fresh_order(g, clock.time);
+            const auto shown = g.shown(clock.time);
+            ASSERT_EQ(shown.size(), expected.size());
+            // Rows with equal keys may come in any order.
+            std::vector<std::pair<std::string, std::string>> got;
+            for (const auto* row : shown) got.emplace_back(row->sort_key(clock.time), row->id());
+            for (std::size_t k = 0; k < got.size(); ++k) EXPECT_EQ(got[k].first, expected[k].first) << k;
+            std::sort(got.begin(), got.end());
+            auto want = expected;
+            std::sort(want.begin(), want.end());
+            EXPECT_EQ(got, want);
+        }
+    }
+    // The walk went through every kind of change.
+    EXPECT_FALSE(list.groups.at("Buddies").shown(clock.time).empty() &&
+                 list.groups.at("Offline").shown(clock.time).empty());
 }
 
 }  // namespace

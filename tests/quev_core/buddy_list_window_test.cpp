@@ -144,7 +144,7 @@ void fill(Fixture& f) {
     f.deliver(new_list("at://did:plc:me/app.bsky.graph.list/1", "Friends", seconds_ago(10)));
 }
 
-TEST(BuddyListWindow, OnOpenAsksForLabelersBuddiesChatsAndFeedsInOrder) {
+TEST(BuddyListWindow, OnOpenAsksForLabelersBuddiesChatsFeedsAndListsInOrder) {
     Fixture f;
     ASSERT_TRUE(f.rt.run_until_idle());
     std::vector<AppMessage> actions;
@@ -153,7 +153,8 @@ TEST(BuddyListWindow, OnOpenAsksForLabelersBuddiesChatsAndFeedsInOrder) {
     }
     const std::vector<AppMessage> expected = {
         quev_core::action(bsky::action::GetLabelers{}), quev_core::action(bsky::action::RefreshBuddies{}),
-        quev_core::action(bsky::action::GetChats{}), quev_core::action(bsky::action::GetFeeds{false})};
+        quev_core::action(bsky::action::GetChats{}), quev_core::action(bsky::action::GetFeeds{false}),
+        quev_core::action(bsky::action::GetLists{})};
     EXPECT_EQ(actions, expected);
     EXPECT_EQ(f.rt.title(f.id()), "Buddy List");
     EXPECT_EQ(f.rt.size(f.id()), (ui::Size{180, 450}));
@@ -362,8 +363,8 @@ TEST(BuddyListWindow, DoubleClicksSelectThenOpen) {
         {"Friends",
          {bl(bm::SelectChildRow{"Lists", "at://did:plc:me/app.bsky.graph.list/1"}),
           am::OpenChat{"did:plc:me", ChatKind::list("at://did:plc:me/app.bsky.graph.list/1"), "Friends"}}},
-        {"Buddies (3/40)",
-         {bl(bm::SelectListRow{"Buddies"}), am::OpenChat{"did:plc:me", ChatKind::list("Buddies"), "Buddies"}}},
+        // No header names a list of the service: each toggles its group.
+        {"Buddies (3/40)", {bl(bm::SelectListRow{"Buddies"}), bl(bm::ToggleList{"Buddies"})}},
         {"Chats (5/5)", {bl(bm::SelectListRow{"Chats"}), bl(bm::ToggleList{"Chats"})}},
     };
     f.deliver(bl(bm::ToggleList{"Lists"}));
@@ -447,6 +448,36 @@ TEST(BuddyListWindow, ScrollArrowsBarAndWheel) {
     EXPECT_NE(std::find(f.rt.state().log.begin(), f.rt.state().log.end(), bl(bm::ScrollButtonDown{})),
               f.rt.state().log.end());
     EXPECT_NEAR(y(), wheeled + 0.05f, 1e-4);
+}
+
+TEST(BuddyListWindow, AListOfThousandsScrollsFromItsFirstLineToItsLast) {
+    Fixture f;
+    f.boot();
+    // 3,000 buddies seen active long ago, newest first in "Offline".
+    auto& window = *f.rt.state().window;
+    for (int i = 0; i < 3000; ++i) {
+        const auto did = fmt::format("did:plc:b{:04}", i);
+        (void)window.update(buddy_added(user(did, fmt::format("b{:04}.test", i))));
+        (void)window.update(post(did, seconds_ago(3600 + i)));
+    }
+    (void)window.update(post("did:plc:b1500", seconds_ago(5)));  // one online
+    f.deliver(bl(bm::ToggleList{"Offline"}));
+    auto lines = f.lines();
+    const std::vector<std::string> top(lines.begin(), lines.begin() + 6);
+    EXPECT_EQ(top, (std::vector<std::string>{"Buddy List", "Online", "Buddies (1/3000)", "b1500.test",
+                                             "Offline (2999/3000)", "b0000.test"}));
+
+    f.deliver(bl(bm::VerticalScrolled{0.0f}));  // the foot
+    lines = f.lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 2], "b2999.test");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "b0000.test"), 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "b1500.test"), 0);
+
+    // The rows shown there answer the pointer as any row does.
+    f.press_at(f.where("b2998.test").center());
+    EXPECT_EQ(f.list().selected,
+              std::optional<quev_core::buddy_list::Message>(bm::SelectChildRow{"Offline", "did:plc:b2998"}));
 }
 
 TEST(BuddyListWindow, ReleasingTheLogOutButtonAnywhereAsksToLogOut) {

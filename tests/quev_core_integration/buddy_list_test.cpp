@@ -59,15 +59,14 @@ TEST_F(NetworkBuddyList, ShowsTheFollowsFeedsAndListsTheNetworkHolds) {
 
     quev_core::buddy_list::Window window(quev_core::classic_2000(), "Buddy List", me.did());
     const auto id = ui::window::Id::unique();
-    // What the window asks for at once; then the saved feeds and the lists,
-    // which other windows ask for, so that every group shows.
+    // What the window asks for at once, lists included; then the saved
+    // feeds, which no window asks for, so that every group shows.
     std::vector<bluesky::Action> actions;
     for (auto& m : buddy_list_test::run(window.on_open(id))) {
         actions.push_back(std::get<quev_core::message::Action>(m).action);
     }
-    ASSERT_EQ(actions.size(), 4u);
+    ASSERT_EQ(actions.size(), 5u);
     actions.push_back(action::GetFeeds{.all = true});
-    actions.push_back(action::GetLists{});
     for (auto& a : actions) {
         for (auto& result : update(client, std::move(a))) (void)window.update(quev_core::client(std::move(result)));
     }

@@ -11,25 +11,19 @@ namespace bsky = quev_client::bluesky;
 namespace am = quev_core::message;
 namespace bm = buddy_list::message;
 
-// The groups whose header double-click toggles them rather than opening a
-// list window, and whether they start expanded.
-Group toggling_group(const std::string& account, const std::string& name, bool expanded) {
-    Group g = new_group(account, name);
-    g.on_open = am::BuddyList{bm::ToggleList{name}};
-    g.expanded = expanded;
-    return g;
-}
-
-template <class Make>
-Group& find_or_make(std::map<std::string, Group>& groups, const std::string& name, Make make) {
-    auto it = groups.find(name);
-    if (it == groups.end()) it = groups.emplace(name, make()).first;
-    return it->second;
-}
-
 }  // namespace
 
 List::List(std::string account_id, Now now) : account(std::move(account_id)), now_(std::move(now)) {}
+
+template <class Make>
+Group& List::group(const std::string& name, Make make) {
+    auto it = groups.find(name);
+    if (it == groups.end()) {
+        it = groups.emplace(name, make()).first;
+        numbered_.push_back(name);
+    }
+    return it->second;
+}
 
 void List::deselect() {
     if (!selected) return;
@@ -37,11 +31,7 @@ void List::deselect() {
     if (const auto* s = std::get_if<bm::SelectListRow>(&taken)) {
         if (auto it = groups.find(s->group); it != groups.end()) it->second.selected = false;
     } else if (const auto* s = std::get_if<bm::SelectChildRow>(&taken)) {
-        if (auto it = groups.find(s->group); it != groups.end()) {
-            if (auto row = it->second.children.find(s->id); row != it->second.children.end()) {
-                row->second.set_selected(false);
-            }
-        }
+        if (auto it = groups.find(s->group); it != groups.end()) it->second.select_row(s->id, false);
     }
 }
 
@@ -61,12 +51,7 @@ Task List::update(const quev_core::Message& message) {
     } else if (const auto* s = std::get_if<bm::SelectChildRow>(&b->message)) {
         // A row that is gone still clears the selection.
         deselect();
-        if (auto it = groups.find(s->group); it != groups.end()) {
-            if (auto row = it->second.children.find(s->id); row != it->second.children.end()) {
-                selected = *s;
-                row->second.set_selected(true);
-            }
-        }
+        if (auto it = groups.find(s->group); it != groups.end() && it->second.select_row(s->id, true)) selected = *s;
     } else if (const auto* t = std::get_if<bm::ToggleList>(&b->message)) {
         if (auto it = groups.find(t->group); it != groups.end()) it->second.expanded = !it->second.expanded;
     }
@@ -74,30 +59,31 @@ Task List::update(const quev_core::Message& message) {
 }
 
 Task List::update_client(const quev_core::Message& message, const bsky::Message& result) {
-    const auto plain = [this](std::string name) { return [this, name] { return new_group(account, name); }; };
-    const auto toggling = [this](std::string name, bool expanded) {
-        return [this, name, expanded] { return toggling_group(account, name, expanded); };
+    // "Chats", "Lists" and "Feeds" start open or closed as they do; buddy
+    // groups open.
+    const auto made = [this](std::string name, bool expanded = true, bool offline = false) {
+        return [this, name, expanded, offline] {
+            Group g = new_group(account, name);
+            g.expanded = expanded;
+            g.offline = offline;
+            return g;
+        };
     };
     if (const auto* b = std::get_if<bsky::message::BuddyAdded>(&result)) {
         // Every buddy has a row in "Offline" and one in its own group; each
         // group shows it only while it belongs there.
-        Task offline = find_or_make(groups, "Offline", [&] {
-                           Group g = new_group(account, "Offline");
-                           g.offline = true;
-                           g.expanded = false;
-                           return g;
-                       }).update(message);
+        Task offline = group("Offline", made("Offline", false, true)).update(message);
         const std::string& title = b->buddy.list.title;
-        return Task::batch(std::move(offline), find_or_make(groups, title, plain(title)).update(message));
+        return Task::batch(std::move(offline), group(title, made(title)).update(message));
     }
     if (std::holds_alternative<bsky::message::ChatUpdated>(result)) {
-        return find_or_make(groups, "Chats", toggling("Chats", true)).update(message);
+        return group("Chats", made("Chats")).update(message);
     }
     if (std::holds_alternative<bsky::message::NewList>(result)) {
-        return find_or_make(groups, "Lists", toggling("Lists", false)).update(message);
+        return group("Lists", made("Lists", false)).update(message);
     }
     if (std::holds_alternative<bsky::message::NewFeed>(result)) {
-        return find_or_make(groups, "Feeds", toggling("Feeds", true)).update(message);
+        return group("Feeds", made("Feeds")).update(message);
     }
 
     std::vector<Task> tasks;

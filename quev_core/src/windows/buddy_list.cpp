@@ -9,7 +9,6 @@
 #include <quev_win9x/window_border.hpp>
 
 #include <ui/widgets.hpp>
-#include <ui/widgets/keyed.hpp>
 
 #include <algorithm>
 #include <limits>
@@ -62,7 +61,8 @@ Task Window::on_open(ui::window::Id) {
     return Task::done(action(action_::GetLabelers{}))
         .then(Task::done(action(action_::RefreshBuddies{})))
         .then(Task::done(action(action_::GetChats{})))
-        .then(Task::done(action(action_::GetFeeds{false})));
+        .then(Task::done(action(action_::GetFeeds{false})))
+        .then(Task::done(action(action_::GetLists{})));
 }
 
 Task Window::update(AppMessage message) {
@@ -83,18 +83,8 @@ Task Window::update(AppMessage message) {
 }
 
 Element Window::view(ui::window::Id id) const {
-    const Datetime now = list_.now();
-
-    // Groups in descending name order, but the greatest name comes last.
-    auto groups = ui::Column<AppMessage>();
-    if (!list_.groups.empty()) {
-        const auto last = std::prev(list_.groups.end());
-        for (auto it = last; it != list_.groups.begin();) {
-            --it;
-            groups = std::move(groups).push(ui::keyed<AppMessage>(it->first, it->second.view(now)));
-        }
-        groups = std::move(groups).push(ui::keyed<AppMessage>(last->first, last->second.view(now)));
-    }
+    // Only the lines in view are built.
+    Element groups = list_.view(list_.now());
     // A press that no row takes clears the selection.
     Element content = ui::mouse_area<AppMessage>(std::move(groups))
                           .on_press(buddy_list_message(bm::SelectRow{std::numeric_limits<std::size_t>::max()}));

@@ -17,7 +17,7 @@ public:
     // With another clock for "online" (tests).
     Window(ui::Theme theme, std::string title, std::string account, Now now);
 
-    // Asks the client for labelers, buddies, conversations and feeds.
+    // Asks the client for labelers, buddies, conversations, feeds and lists.
     Task on_open(ui::window::Id id) override;
     float scale_factor() const override { return scale_factor_; }
     ui::Theme theme() const override { return theme_; }
