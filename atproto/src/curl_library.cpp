@@ -8,7 +8,7 @@ namespace {
 
 std::expected<Curl, std::string> load() {
     auto library = dynlib::Library::open("libcurl.so.4");
-    if (!library) return std::unexpected(std::move(library.error()));
+    if (!library) return std::unexpected(library.error().debug());
     Curl c;
     library->bind(c.global_init, "curl_global_init")
         .bind(c.easy_init, "curl_easy_init")
@@ -28,7 +28,7 @@ std::expected<Curl, std::string> load() {
         .bind(c.multi_strerror, "curl_multi_strerror")
         .bind(c.slist_append, "curl_slist_append")
         .bind(c.slist_free_all, "curl_slist_free_all");
-    if (!library->error().empty()) return std::unexpected(library->error());
+    if (library->error()) return std::unexpected(library->error()->debug());
     // Not thread-safe before 7.84 on every backend: once, here, under the
     // guard of the static that holds the result.
     if (const CURLcode rc = c.global_init(CURL_GLOBAL_DEFAULT); rc != CURLE_OK) {
