@@ -68,6 +68,17 @@ Error error_of(const http::Response& response) {
     return e;
 }
 
+// An answer that says the session's access token is not (or no longer)
+// good: any 401, or a 400 naming a token or authentication error. One
+// refresh follows; when the service refuses that too, the session is over.
+bool says_session_invalid(const Error& error) {
+    if (error.kind != Error::Kind::Http) return false;
+    if (error.status == 401 || error.error == "ExpiredToken") return true;
+    return error.status == 400 &&
+           (error.error == "InvalidToken" || error.error == "AuthenticationRequired" || error.error == "AuthMissing" ||
+            error.error == "BadJwt" || error.error == "BadJwtSignature");
+}
+
 Result<bj::value> decode_answer(const http::Response& response) {
     if (response.status < 200 || response.status >= 300) {
         return std::unexpected(error_of(response));
@@ -182,7 +193,7 @@ boost::asio::awaitable<Result<bj::value>> Agent::send_once(const Call& call, std
 boost::asio::awaitable<Result<bj::value>> Agent::call(Call call) {
     std::optional<std::string> token;
     auto answer = co_await send_once(call, &token);
-    if (answer || answer.error().error != "ExpiredToken" || !token) {
+    if (answer || !says_session_invalid(answer.error()) || !token) {
         co_return answer;
     }
     if (auto refreshed = co_await refresh_after(*token); !refreshed) {

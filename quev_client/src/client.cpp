@@ -246,6 +246,27 @@ awaitable<void> run_handler(Client client, MessageTx message_tx, Action action) 
 void send(const MessageTx& message_tx, Message message, std::string_view fatal_text) {
     if (!message_tx.send(boxed(std::move(message)))) logging::fatal(fatal_text);
 }
+
+std::string reason_for_people(const Error& error) {
+    switch (error.kind) {
+        case Error::Kind::Transport: return "the service could not be reached";
+        case Error::Kind::NoSession: return "not signed on";
+        case Error::Kind::Decode: return "the service's answer could not be read";
+        case Error::Kind::Http:
+            // Only an answer of the service's own form carries words meant for people.
+            if (!error.error.empty() && !error.message.empty()) return error.message;
+            if (!error.error.empty()) return fmt::format("the service refused the request ({})", error.error);
+            if (error.status >= 500) return fmt::format("the service is not available (HTTP status {})", error.status);
+            return fmt::format("the service answered with HTTP status {}", error.status);
+        case Error::Kind::Invalid:
+        case Error::Kind::Io: break;
+    }
+    return error.message;
+}
+
+void send_failure(const MessageTx& message_tx, Action action, std::string reason) {
+    send(message_tx, message::ActionFailed{std::move(action), std::move(reason)}, "message_tx closed!");
+}
 }  // namespace bluesky
 
 }  // namespace quev_client

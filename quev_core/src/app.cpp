@@ -31,6 +31,15 @@ constexpr std::string_view restricted_text =
     "Bluesky thinks your country or region has a law preventing you from using certain features.";
 constexpr std::string_view blocked_text =
     "Bluesky thinks your country or region has a law preventing you from doing this.";
+constexpr std::string_view sign_on_alert_title = "Alert: Sign On";
+constexpr std::string_view new_chat_alert_title = "Alert: Chat";
+
+// "Could not sign on: " and the reason, ending with one full stop.
+std::string sentence(std::string_view lead, std::string_view reason) {
+    std::string text = fmt::format("{}: {}", lead, reason);
+    if (!text.ends_with('.') && !text.ends_with('!') && !text.ends_with('?')) text += '.';
+    return text;
+}
 
 // The embedded icon, decoded anew for every window; none when it does not decode.
 std::optional<ui::window::Icon> window_icon() {
@@ -128,6 +137,15 @@ Task App::restricted_alert() {
         .second;
 }
 
+Task App::failure_alert(std::optional<ui::window::Id>& slot, std::string_view title, std::string text) {
+    auto [id, open] =
+        open_window_adv(std::make_unique<alert::Window>(classic_2000(), std::string(title), std::move(text)), 213, 89);
+    // The newest failure stands in for an earlier one still on the screen.
+    Task close_earlier = slot ? ui::window::close<Message>(*slot) : Task::none();
+    slot = id;
+    return std::move(open).then(std::move(close_earlier));
+}
+
 Task App::update_children(const Message& message) {
     if (const auto* c = std::get_if<am::Client>(&message.variant())) {
         if (const auto* added = std::get_if<bm::BuddyAdded>(&*c->message)) {
@@ -206,15 +224,27 @@ Task App::on_client(Message message) {
             buddies_->revision = revision + 1;
         }
         account_id_ = success->account_id;
+        // An alert of an earlier failed attempt has nothing more to say.
+        Task close_alert = sign_on_alert_ ? ui::window::close<Message>(*sign_on_alert_) : Task::none();
         Task open =
             open_window_adv(std::make_unique<buddy_list::Window>(classic_2000(), "Buddy List", success->account_id),
                             180, 450)
                 .second;
-        return std::move(open).then(update_children(message));
+        return Task::batch(std::move(open).then(update_children(message)), std::move(close_alert));
     }
     if (auto* failure = std::get_if<bm::SignOnFailure>(&result)) {
         logging::warn(log_target, "failure! {:?}", failure->error);
-        return Task::none();
+        // Told above the Sign On window, which keeps what was typed.
+        return failure_alert(sign_on_alert_, sign_on_alert_title, sentence("Could not sign on", failure->error));
+    }
+    if (auto* failed = std::get_if<bm::ActionFailed>(&result)) {
+        // The Buddy List asked; the conversation's window does not exist yet.
+        if (std::holds_alternative<quev_client::bluesky::action::NewChat>(failed->action)) {
+            Task alert = failure_alert(new_chat_alert_, new_chat_alert_title,
+                                       sentence("Could not open the conversation", failed->reason));
+            return Task::batch(std::move(alert), update_children(message));
+        }
+        return update_children(message);
     }
     if (std::holds_alternative<bm::LoggedOut>(result)) {
         std::vector<Task> closes;
@@ -289,6 +319,9 @@ Task App::on_window(ui::window::Id id, window::Message message) {
         windows_.erase(it);
         if (auto kind = window->chat_kind()) {
             if (chat_windows_.erase(*kind) == 0) logging::fatal("chat missing!");
+        }
+        for (auto* alert : {&sign_on_alert_, &new_chat_alert_}) {
+            if (*alert == id) alert->reset();
         }
         Task closing = window->on_close();
         if (windows_.empty()) return ui::exit<Message>();

@@ -351,16 +351,18 @@ TEST(AgentRefresh, AFailedRefreshEndsTheCallWithoutRepeatingIt) {
     EXPECT_EQ(service.server.count(refresh), 1u);
 }
 
-TEST(AgentRefresh, OtherErrorsAndCallsWithoutSessionAreNotRefreshed) {
+TEST(AgentRefresh, AnInvalidTokenIsRefreshedOnceAndARefusedRefreshEndsTheSession) {
     Service service;
-    // InvalidToken (a garbage token) is not an expiry.
+    // InvalidToken (a token the service does not know, as after it lost its
+    // state) says the session is not valid: one refresh, refused here.
     Agent garbage(
         Config{.endpoint = service.server.url(), .session = session_with({"garbage.not-a.jwt", "refresh-garbage"})});
     auto answer = run(garbage.query("app.bsky.feed.getTimeline", {}));
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error().error, "InvalidToken");
     EXPECT_EQ(answer.error().status, 400);
-    EXPECT_EQ(service.server.count(refresh), 0u);
+    EXPECT_EQ(service.server.count(refresh), 1u);
+    EXPECT_FALSE(garbage.session());
 }
 
 TEST(AgentRefresh, ConcurrentCallsThatMeetAnExpiredTokenShareOneRefresh) {

@@ -232,6 +232,76 @@ TEST(HostileService, FortyEightExpiredCallsShareOneRefreshAndARefusedOneEndsTheS
     }
 }
 
+// A service that lost its state: every call with the old token answers that
+// the session is not valid, in one of the forms services use. Each gets one
+// refresh; the refused refresh ends the session, and nothing asks again.
+// Answers that say nothing about the session start no refresh.
+TEST(HostileService, AnAnswerThatTheSessionIsNotValidGetsOneRefreshAndARefusedOneEndsIt) {
+    struct Case {
+        std::string name;
+        int status;
+        std::string body;
+        bool refreshes;
+    };
+    const std::vector<Case> cases{
+        {"401 AuthenticationRequired", 401, R"({"error":"AuthenticationRequired","message":"Invalid token"})", true},
+        {"401 without a JSON body", 401, "Unauthorized", true},
+        {"400 InvalidToken", 400, R"({"error":"InvalidToken","message":"Token could not be verified"})", true},
+        {"400 ExpiredToken", 400, expired, true},
+        {"400 InvalidRequest", 400, R"({"error":"InvalidRequest","message":"Error: limit too large"})", false},
+        {"403 Forbidden", 403, R"({"error":"Forbidden","message":"not yours"})", false},
+        {"500 InternalServerError", 500, R"({"error":"InternalServerError","message":"oops"})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> refreshes = 0;
+        std::atomic<int> calls = 0;
+        RawServer server([&](const RawRequest& r, RawConnection& conn) {
+            if (r.target.starts_with("/xrpc/com.atproto.server.refreshSession")) {
+                ++refreshes;
+                conn.write(
+                    RawServer::answer(400, R"({"error":"InvalidToken","message":"Token could not be verified"})"));
+                return;
+            }
+            ++calls;
+            conn.write(RawServer::answer(c.status, c.body));
+        });
+        auto agent = std::make_shared<Agent>(signed_in(server.url()), bounded_transport());
+        int ended = 0;
+        agent->set_on_session_ended([&] { ++ended; });
+        const auto answer = net_test::run(agent->query("app.bsky.feed.getTimeline", {}));
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(refreshes.load(), c.refreshes ? 1 : 0);
+        EXPECT_EQ(ended, c.refreshes ? 1 : 0);
+        EXPECT_EQ(agent->session().has_value(), !c.refreshes);
+        EXPECT_EQ(calls.load(), 1);  // a refused refresh repeats nothing
+        // Without a session nothing more is refreshed.
+        (void)net_test::run(agent->query("app.bsky.feed.getTimeline", {}));
+        EXPECT_EQ(refreshes.load(), c.refreshes ? 1 : 0);
+    }
+}
+
+// A refresh the service grants after a 401 repeats the call once with the new token.
+TEST(HostileService, AGrantedRefreshAfterA401RepeatsTheCallOnce) {
+    std::atomic<int> refreshes = 0;
+    RawServer server([&](const RawRequest& r, RawConnection& c) {
+        if (r.target.starts_with("/xrpc/com.atproto.server.refreshSession")) {
+            ++refreshes;
+            c.write(RawServer::answer(200, R"({"accessJwt":"access-2","refreshJwt":"refresh-2","did":")" + alice_did +
+                                               R"(","handle":"alice.test"})"));
+            return;
+        }
+        const bool fresh = r.head.find("Bearer access-2") != std::string::npos;
+        c.write(fresh ? RawServer::answer(200, R"({"feed":[]})")
+                      : RawServer::answer(401, R"({"error":"AuthenticationRequired","message":"Invalid token"})"));
+    });
+    auto agent = std::make_shared<Agent>(signed_in(server.url()), bounded_transport());
+    EXPECT_TRUE(net_test::run(agent->query("app.bsky.feed.getTimeline", {})));
+    EXPECT_EQ(refreshes.load(), 1);
+    ASSERT_TRUE(agent->session());
+    EXPECT_EQ(agent->session()->access_jwt, "access-2");
+}
+
 // A server error on the refresh may pass: the session stays.
 TEST(HostileService, ARefreshFailingOnAServerErrorKeepsTheSession) {
     RawServer server([](const RawRequest& r, RawConnection& c) {

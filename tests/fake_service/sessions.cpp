@@ -95,6 +95,12 @@ void Sessions::revoke(const std::string& did) {
     }
 }
 
+void Sessions::forget_tokens() {
+    std::lock_guard lock(mutex_);
+    access_.clear();
+    refresh_.clear();
+}
+
 void Sessions::set_refresh_delay(std::chrono::milliseconds delay) {
     std::lock_guard lock(mutex_);
     refresh_delay_ = delay;

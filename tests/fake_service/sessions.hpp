@@ -53,6 +53,9 @@ public:
     // every refresh token issued so far, and the access tokens issued so far
     // answer ExpiredToken, as they do once their short life is over.
     void revoke(const std::string& did);
+    // The service lost its state: no token issued so far is known any more,
+    // and every call with one answers 400 InvalidToken, refreshSession too.
+    void forget_tokens();
     // refreshSession answers only after this long (a slow service), so calls
     // that meet the expired token meanwhile find the refresh under way.
     void set_refresh_delay(std::chrono::milliseconds delay);

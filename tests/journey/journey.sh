@@ -4,9 +4,10 @@
 #   sign on by typing into the Sign On window; the Buddy List shows the seeded groups; a feed
 #   window and a conversation window open on double-clicks; a post and a message are sent with
 #   Enter and show in their logs (and reach the service); a message in Japanese, Korean, Chinese
-#   and an emoji shows as glyphs, not boxes; a selected post is liked and its like
-#   icon turns red; logging out through the confirm brings back the Sign On window; signed on
-#   again and ended, the program started anew resumes the session straight to the Buddy List.
+#   and an emoji shows as glyphs, not boxes; a selected post is liked and its like icon turns
+#   red; logging out through the confirm brings back the Sign On window; a wrong password there
+#   shows the service's reason in an alert above it, and after OK the right one signs on again;
+#   ended, the program started anew resumes the session straight to the Buddy List.
 # Every step leaves a screenshot in <out-dir>; the program's log is <out-dir>/quev-*.log.
 # Usage: journey.sh <network state dir> <quev> <demo_chat_service> <out-dir>
 set -euo pipefail
@@ -249,6 +250,36 @@ for title in "Buddy List" "Mutuals Feed" "$ALEX's Chat" "Log out?"; do
 done
 place "$sign_on" 0 0
 settled "$sign_on" "$OUT/12-signed-off.png" 0 0 210 190 || fail "the Sign On window never settled"
+
+# --- a wrong password first: the alert above the Sign On window -------------------------------------
+step "signing on with a wrong password"
+WRONG_PASSWORD=not-the-$PASSWORD
+type_text "$sign_on" "$HANDLE"
+key "$sign_on" Tab
+type_text "$sign_on" "$WRONG_PASSWORD"
+key "$sign_on" Return
+alert=$(window "Alert: Sign On")
+grep -q 'failure! "Invalid identifier or password"' "$QUEV_LOG" ||
+  fail "the refused sign-on is not in the log: $(tail -n 5 "$QUEV_LOG")"
+settled "$alert" "$OUT/12-sign-on-refused.png" 0 0 213 89 || fail "the alert never settled"
+# The reason, "Could not sign on: Invalid identifier or password.", is two lines of text between
+# the title bar and OK.
+reason_lines=$(text_lines_left "$OUT/12-sign-on-refused.png" 6 22 200 40 | wc -l)
+[ "$reason_lines" -eq 2 ] || fail "the alert shows $reason_lines lines of text, not the two of the reason"
+# Above the Sign On window: on the screen, where both lie, the alert is what shows.
+import -window root -crop 420x670+0+0 "$OUT/12-sign-on-refused-desktop.png"
+convert "$OUT/12-sign-on-refused-desktop.png" -crop 426x178+0+0 +repage "$WORK/on-screen.png"
+[ "$(compare -metric AE "$WORK/on-screen.png" "$OUT/12-sign-on-refused.png" null: 2>&1)" = 0 ] ||
+  fail "the alert is not above the Sign On window (see 12-sign-on-refused-desktop.png)"
+# OK closes it; the Sign On window kept what was typed and takes the right password at once.
+click_at "$alert" 106 70
+eventually no_window "Alert: Sign On" || fail "OK did not close the alert"
+has_window "Sign On" || fail "the Sign On window went away with the alert"
+key "$sign_on" BackSpace
+xdotool key --repeat $((${#WRONG_PASSWORD} - 1)) BackSpace
+key "$sign_on" Tab
+xdotool key --repeat ${#HANDLE} BackSpace
+settled "$sign_on" "$OUT/12-sign-on-cleared.png" 0 0 210 335 || fail "the Sign On window never settled"
 
 step "signing on again, and ending the program"
 sign_on_as_user "$sign_on"

@@ -85,7 +85,8 @@ TEST_F(Program, SignsOnThroughTheWindowThenResumesWithoutIt) {
     EXPECT_EQ(blue_right - blue_left + 1, 376);
     EXPECT_EQ(blue_bottom - blue_top + 1, 300);
 
-    // A refused sign-on leaves the window as it was, with the App's warning.
+    // A refused sign-on: the App's warning, and an alert above the Sign On
+    // window that gives the service's reason; the window keeps what was typed.
     xdotool({"windowfocus", "--sync", *sign_on});
     xdotool({"type", "--delay", "20", "alice.test"});
     xdotool({"key", "Tab"});
@@ -94,8 +95,24 @@ TEST_F(Program, SignsOnThroughTheWindowThenResumesWithoutIt) {
     xdotool({"key", "Return"});
     ASSERT_TRUE(eventually([&] { return service.sign_ons() == 1; })) << quev->err();
     ASSERT_TRUE(eventually([&] { return quev->err().find("WARN failure! ") != std::string::npos; })) << quev->err();
+    const auto alert = one_window("Alert: Sign On");
+    ASSERT_TRUE(alert) << quev->err();
     EXPECT_EQ(windows("Sign On"), std::vector<std::string>{*sign_on});
     EXPECT_TRUE(windows("Buddy List").empty());
+    // 213 x 89 at scale 2; its text, "Could not sign on: Invalid identifier
+    // or password.", wraps to two lines between the title bar and OK.
+    std::vector<int> told;
+    EXPECT_TRUE(eventually([&] {
+        const QImage shot = grab(*alert, "sign-on-alert");
+        if (shot.size() != QSize(426, 178)) return false;
+        told = text_lines(shot, QRect(12, 44, 400, 76), dark, 22);
+        return told.size() == 2;
+    })) << told.size()
+        << " lines";
+    // OK closes it; the form is as it was and takes the right password.
+    click(*alert, 213, 139);
+    EXPECT_TRUE(eventually([&] { return windows("Alert: Sign On").empty(); })) << quev->err();
+    xdotool({"windowfocus", "--sync", *sign_on});
 
     // The right password, then Enter: signed on, the window gives way to the Buddy List.
     xdotool({"key", "--repeat", "14", "BackSpace"});

@@ -88,8 +88,10 @@ TEST_F(ChatsTest, NewChatWithADidAndAHandleAsksWithTheDidAlone) {
     EXPECT_EQ(errors(), std::vector<std::string>{"Failed to parse identifier"});
 }
 
-TEST_F(ChatsTest, NewChatWithOnlyHandlesLogsTheRefusal) {
-    EXPECT_TRUE(update(action::NewChat{{"fan.test"}}).empty());
+TEST_F(ChatsTest, NewChatWithOnlyHandlesLogsTheRefusalAndSendsItBack) {
+    const auto results = update(action::NewChat{{"fan.test"}});
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(std::get<message::ActionFailed>(results[0]).action, bluesky::Action(action::NewChat{{"fan.test"}}));
     EXPECT_EQ(count("chat.bsky.convo.getConvoForMembers"), 1u);
     const auto logged = errors();
     ASSERT_EQ(logged.size(), 2u);
@@ -223,8 +225,11 @@ TEST_F(ChatsTest, RepliesSentQuicklyCarryStrictlyIncreasingTimes) {
     }
 }
 
-TEST_F(ChatsTest, NewChatReplyRefusedLogsTheIdAndTheError) {
-    EXPECT_TRUE(update(action::NewChatReply{"nowhere", "hello"}).empty());
+TEST_F(ChatsTest, NewChatReplyRefusedLogsTheIdAndTheErrorAndSendsTheFailureBack) {
+    const auto results = update(action::NewChatReply{"nowhere", "hello"});
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(std::get<message::ActionFailed>(results[0]),
+              (message::ActionFailed{action::NewChatReply{"nowhere", "hello"}, "Convo not found"}));
     const auto logged = errors();
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_NE(logged[0].find("\"nowhere\""), std::string::npos) << logged[0];

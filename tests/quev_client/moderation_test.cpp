@@ -47,15 +47,17 @@ TEST_F(Moderation, BlockingByAnythingButADidMakesNoRequest) {
     for (const std::string& subject : std::vector<std::string>{"bob.test", "", "not an identifier", "did:plc"}) {
         SCOPED_TRACE(subject);
         const auto done = run(action::BlockUser{subject});
-        EXPECT_THAT(done.results, IsEmpty());
+        EXPECT_THAT(done.messages(), ElementsAre(Message(message::ActionFailed{
+                                         action::BlockUser{subject}, "the account could not be identified"})));
         EXPECT_THAT(done.logged(Level::Error, ""), ElementsAre("Failed to parse identifier"));
     }
     EXPECT_THAT(server_.requests(), IsEmpty());
 }
 
-TEST_F(Moderation, AFailedBlockSendsNothing) {
+TEST_F(Moderation, AFailedBlockSendsOnlyItsFailure) {
     const auto done = run(action::BlockUser{bob_did}, false);
-    EXPECT_THAT(done.results, IsEmpty());
+    EXPECT_THAT(done.messages(),
+                ElementsAre(Message(message::ActionFailed{action::BlockUser{bob_did}, "Authentication Required"})));
     EXPECT_THAT(done.logged(Level::Error, "Failed to block user: "), SizeIs(1));
     EXPECT_EQ(done.errors(), 1u);
 }
@@ -88,7 +90,10 @@ TEST_F(Moderation, AReportWithABadCidMakesNoRequest) {
     for (const std::string& cid : std::vector<std::string>{"", "bafy", "not a cid", post_cid + "x", "QmShort"}) {
         SCOPED_TRACE(cid);
         const auto done = run(action::CreateReport{.reason = ReportReason::Rude, .cid = cid, .uri = post_uri});
-        EXPECT_THAT(done.results, IsEmpty());
+        EXPECT_THAT(done.messages(),
+                    ElementsAre(Message(message::ActionFailed{
+                        action::CreateReport{.reason = ReportReason::Rude, .cid = cid, .uri = post_uri},
+                        "the post could not be identified"})));
         EXPECT_THAT(done.logged(Level::Error, "Failed to flag message: "), SizeIs(1));
     }
     EXPECT_THAT(server_.requests(), IsEmpty());
@@ -104,7 +109,9 @@ TEST_F(Moderation, AMalformedModerationDidIsTheErrorOfTheActionsThatUseIt) {
     ASSERT_TRUE(read);
     settings_ = *read;
     const auto report = run(action::CreateReport{.reason = ReportReason::Spam, .cid = post_cid, .uri = post_uri});
-    EXPECT_THAT(report.results, IsEmpty());
+    ASSERT_THAT(report.results, SizeIs(1));
+    EXPECT_EQ(std::get<message::ActionFailed>(*report.results[0]).reason,
+              R"(QUEV_MODERATION_SERVICE_DID is not a DID: "labeler")");
     EXPECT_THAT(
         report.logged(Level::Error, ""),
         ElementsAre(R"(Failed to flag message: Invalid("QUEV_MODERATION_SERVICE_DID is not a DID: \"labeler\""))"));
@@ -117,9 +124,10 @@ TEST_F(Moderation, AMalformedModerationDidIsTheErrorOfTheActionsThatUseIt) {
     EXPECT_THAT(run(action::BlockUser{bob_did}).messages(), ElementsAre(Message(message::UserBlocked{bob_did})));
 }
 
-TEST_F(Moderation, AFailedReportIsLogged) {
+TEST_F(Moderation, AFailedReportIsLoggedAndSentBack) {
     const auto done = run(action::CreateReport{.reason = ReportReason::Other, .cid = post_cid, .uri = post_uri}, false);
-    EXPECT_THAT(done.results, IsEmpty());
+    ASSERT_THAT(done.results, SizeIs(1));
+    EXPECT_EQ(std::get<message::ActionFailed>(*done.results[0]).reason, "Authentication Required");
     EXPECT_THAT(done.logged(Level::Error, "Failed to flag message: "), SizeIs(1));
 }
 

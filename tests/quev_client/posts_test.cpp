@@ -149,7 +149,7 @@ TEST_F(Posts, OwnPostsShowOnceTheServiceHasIndexedThem) {
     }
 }
 
-TEST_F(Posts, AFailedReplyLogsTheRequestAndSendsNothing) {
+TEST_F(Posts, AFailedReplyLogsTheRequestAndSendsOnlyItsFailure) {
     const std::string not_a_post = fmt::format("at://{}/app.bsky.feed.post/odd", bob_did);
     feeds_.add_post(fake_service::Feeds::post_view(not_a_post, parent_cid, bob_did, bj::object{{"text", 5}}));
     struct Case {
@@ -167,7 +167,10 @@ TEST_F(Posts, AFailedReplyLogsTheRequestAndSendsNothing) {
         SCOPED_TRACE(c.name);
         const quev_client::bluesky::lists_action::ReplyToPost reply{"hi", c.parent, "root"};
         const auto done = run(action::Lists{"list-7", reply}, c.signed_on);
-        EXPECT_THAT(done.results, IsEmpty());
+        ASSERT_THAT(done.results, SizeIs(1));
+        const auto& failed = std::get<message::ActionFailed>(*done.results[0]);
+        EXPECT_EQ(failed.action, quev_client::bluesky::Action(action::Lists{"list-7", reply}));
+        EXPECT_FALSE(failed.reason.empty());
         const auto lines = done.logged(Level::Error, fmt::format("{}: ", quev_client::bluesky::ListsAction(reply)));
         ASSERT_THAT(lines, SizeIs(1));
         EXPECT_THAT(lines[0], HasSubstr(c.error));
@@ -191,7 +194,9 @@ TEST_F(Posts, APlainPostIsWrittenAsGivenAndShownAfterTheSuccess) {
     EXPECT_EQ(calls("app.bsky.feed.getPosts"), 1u);
 
     const auto signed_off = run(action::JustPost{"feed-9", "x"}, false);
-    EXPECT_THAT(signed_off.results, IsEmpty());
+    EXPECT_THAT(
+        signed_off.messages(),
+        ElementsAre(Message(message::ActionFailed{action::JustPost{"feed-9", "x"}, "Authentication Required"})));
     ASSERT_EQ(signed_off.errors(), 1u);
     EXPECT_THAT(signed_off.logged(Level::Error, "JustPost"),
                 ElementsAre(AllOf(HasSubstr("feed-9"), HasSubstr("Authentication Required"))));
@@ -225,10 +230,11 @@ TEST_F(Posts, ALikeNamesThePostAtItsCurrentVersion) {
     EXPECT_THAT(done.messages(), ElementsAre(Message(message::PostLiked{.post_id = post, .like_id = likes[0].first})));
 }
 
-TEST_F(Posts, LikingAPostTheServiceDoesNotKnowSendsNothing) {
+TEST_F(Posts, LikingAPostTheServiceDoesNotKnowSendsOnlyTheFailure) {
     const std::string gone = fmt::format("at://{}/app.bsky.feed.post/gone", bob_did);
     const auto done = run(action::LikePost{gone});
-    EXPECT_THAT(done.results, IsEmpty());
+    EXPECT_THAT(done.messages(),
+                ElementsAre(Message(message::ActionFailed{action::LikePost{gone}, "the post could not be found"})));
     EXPECT_THAT(done.logged(Level::Error, "LikePost get_posts "),
                 ElementsAre(fmt::format("LikePost get_posts {}: not found", gone)));
     EXPECT_EQ(calls("com.atproto.repo.createRecord"), 0u);
@@ -247,7 +253,9 @@ TEST_F(Posts, UnlikingWithABadLikeIdMakesNoRequest) {
           "at://did:plc:x/not an nsid/3like", "at://did:plc:x/app.bsky.feed.like/bad key"}) {
         SCOPED_TRACE(like_id);
         const auto done = run(action::UnLikePost{.post_id = "at://p", .like_id = like_id});
-        EXPECT_THAT(done.results, IsEmpty());
+        ASSERT_THAT(done.results, SizeIs(1));
+        EXPECT_EQ(std::get<message::ActionFailed>(*done.results[0]).action,
+                  quev_client::bluesky::Action(action::UnLikePost{.post_id = "at://p", .like_id = like_id}));
         EXPECT_THAT(done.logged(Level::Error, "UnLikePost delete_record: "), SizeIs(1));
     }
     EXPECT_EQ(calls("com.atproto.repo.deleteRecord"), 0u);

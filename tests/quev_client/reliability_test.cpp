@@ -178,6 +178,22 @@ TEST_F(Reliability, ASessionTheServiceEndedIsLoggedOut) {
     EXPECT_EQ(server_.count("/xrpc/com.atproto.server.refreshSession"), 1u);
 }
 
+// The service lost its state: every call answers InvalidToken (not
+// ExpiredToken). One refresh is tried, refused the same way, and the session
+// ends as a revoked one does.
+TEST_F(Reliability, ASessionTheServiceForgotIsRefreshedOnceThenLoggedOut) {
+    store_session();
+    auto& stream = connect();
+    auto sender = std::get<message::Ready>(*next(stream)).sender;
+    until(stream, is<message::SignOnSuccess>);
+    sessions_.forget_tokens();
+    sender.send(action::GetChats{});
+    until(stream, is<message::LoggedOut>);
+    EXPECT_FALSE(fs::exists(file()));
+    EXPECT_FALSE(stream.client().service->session());
+    EXPECT_EQ(server_.count("/xrpc/com.atproto.server.refreshSession"), 1u);
+}
+
 TEST_F(Reliability, WatchAndUnwatchApplyInTheOrderSentAndLogOutClearsTheSets) {
     store_session();
     auto& stream = connect();

@@ -187,7 +187,13 @@ TEST_F(WatchFetch, SignedOffTheBuiltInsAreLoggedOutAndAskNothing) {
                              action::WatchList{list}, action::FetchFeed{"Mutuals", "7"}}) {
         SCOPED_TRACE(fmt::format("{}", act));
         const auto done = run_with(with, act);
-        EXPECT_THAT(done.results, IsEmpty());
+        // Only the page the user asked for (older posts) is told of.
+        if (std::holds_alternative<action::FetchFeed>(act)) {
+            EXPECT_THAT(done.messages(),
+                        ElementsAre(quev_client::bluesky::Message(message::ActionFailed{act, "not signed on"})));
+        } else {
+            EXPECT_THAT(done.results, IsEmpty());
+        }
         EXPECT_THAT(done.logged(Level::Error, ""), ElementsAre("logged out"));
     }
     EXPECT_THAT(server_.requests(), IsEmpty());

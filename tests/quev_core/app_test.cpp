@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -38,6 +39,10 @@ void run_rows(const std::vector<Row>& rows) {
 
 quev_core::sign_on::Window& sign_on_window(Harness& h, ui::window::Id id) {
     return dynamic_cast<quev_core::sign_on::Window&>(*h.app().windows().at(id));
+}
+
+const quev_core::Dialog& dialog(Harness& h, ui::window::Id id) {
+    return dynamic_cast<const quev_core::Dialog&>(*h.app().windows().at(id));
 }
 
 quev_client::bluesky::Buddy buddy(std::string account, std::string did, bool mutual) {
@@ -197,7 +202,7 @@ TEST(AppRouting, ClientResults) {
              h.sign_on("did:me");
              EXPECT_EQ(h.titled("Buddy List").size(), 2u);
          }},
-        {"SignOnFailure is a warning; the window stays as it was",
+        {"SignOnFailure is a warning and an alert above the Sign On window, which keeps what was typed",
          [](Harness& h) {
              const auto id = h.only("Sign On");
              h.deliver(am::SignOn{quev_core::sign_on::message::ScreenNameChanged{"alice"}});
@@ -207,6 +212,43 @@ TEST(AppRouting, ClientResults) {
                                              "failure! \"Invalid identifier or password\""));
              EXPECT_EQ(h.only("Sign On"), id);
              EXPECT_EQ(sign_on_window(h, id).screen_name(), "alice");
+             const auto alert = h.only("Alert: Sign On");
+             EXPECT_EQ(dialog(h, alert).text(), "Could not sign on: Invalid identifier or password.");
+             EXPECT_EQ(h.rt.record(alert).settings.size, (ui::Size{213, 89}));
+             EXPECT_EQ(h.rt.level(alert), ui::window::Level::AlwaysOnTop);
+             // A second failure replaces the first alert; it does not pile up.
+             h.result(bm::SignOnFailure{"the service could not be reached"});
+             const auto second = h.only("Alert: Sign On");
+             EXPECT_NE(second, alert);
+             EXPECT_EQ(dialog(h, second).text(), "Could not sign on: the service could not be reached.");
+             // Closed with OK, the user types on and signs on.
+             h.deliver(window_message(second, wm::Close{}));
+             EXPECT_TRUE(h.titled("Alert: Sign On").empty());
+             h.deliver(am::SignOn{quev_core::sign_on::message::ScreenNameChanged{"alice.test"}});
+             EXPECT_EQ(sign_on_window(h, id).screen_name(), "alice.test");
+         }},
+        {"a SignOnSuccess closes the alert of an earlier failed attempt",
+         [](Harness& h) {
+             h.result(bm::SignOnFailure{"Invalid identifier or password"});
+             ASSERT_EQ(h.titled("Alert: Sign On").size(), 1u);
+             h.sign_on("did:me");
+             EXPECT_TRUE(h.titled("Alert: Sign On").empty());
+             EXPECT_TRUE(h.titled("Sign On").empty());
+             EXPECT_EQ(h.titled("Buddy List").size(), 1u);
+         }},
+        {"a conversation that could not be opened is an alert; other failures go to the windows only",
+         [](Harness& h) {
+             h.sign_on("did:me");
+             h.result(bm::ActionFailed{act::NewChat{{"did:plc:bob"}}, "the service could not be reached"});
+             const auto alert = h.only("Alert: Chat");
+             EXPECT_EQ(dialog(h, alert).text(), "Could not open the conversation: the service could not be reached.");
+             EXPECT_TRUE(h.app().chat_windows().empty());
+             h.result(bm::ActionFailed{act::LikePost{"at://did:plc:bob/app.bsky.feed.post/1"}, "Not Found"});
+             h.result(bm::ActionFailed{act::JustPost{"Mutuals", "hi"}, "Not Found"});
+             EXPECT_EQ(h.window_count(), 2u);  // the Buddy List and the one alert
+             EXPECT_NE(std::find_if(h.log->begin(), h.log->end(),
+                                    [](const std::string& m) { return m.starts_with("Client(ActionFailed"); }),
+                       h.log->end());
          }},
         {"LoggedOut with three windows opens a new Sign On and closes them",
          [](Harness& h) {

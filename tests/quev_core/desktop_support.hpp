@@ -1,7 +1,7 @@
 #pragma once
 // Desktop services for tests: keychain items under a service name of their
 // own (removed afterwards) in the test's own unlocked keyring, and a stand-in `xdg-open` first on PATH that
-// records its arguments and exits with a given status.
+// records its arguments and descriptors and exits with a given status.
 
 #include "../scoped_env.hpp"
 #include "../secret_service.hpp"
@@ -49,8 +49,9 @@ public:
           path_env_("PATH", (dir_.string() + ":" + std::getenv("PATH")).c_str()) {
         std::filesystem::create_directories(dir_);
         const auto script = dir_ / "xdg-open";
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << (dir_ / "calls").string() << "'\nexit "
-                              << status << "\n";
+        std::ofstream(script) << "#!/bin/sh\nls /proc/$$/fd > '" << (dir_ / "fds").string()
+                              << "'\nprintf '%s\\n' \"$@\" >> '" << (dir_ / "calls").string() << "'\nexit " << status
+                              << "\n";
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     }
     ~FakeOpener() { std::filesystem::remove_all(dir_); }
@@ -62,6 +63,14 @@ public:
         std::ifstream in(dir_ / "calls");
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
+    }
+
+    // The descriptors the last call was started with.
+    std::vector<int> descriptors() const {
+        std::vector<int> fds;
+        std::ifstream in(dir_ / "fds");
+        for (int fd = 0; in >> fd;) fds.push_back(fd);
+        return fds;
     }
 
 private:

@@ -52,7 +52,7 @@ TEST(Keychain, StoresReplacesFindsAndRemovesItemsByServiceAndAccount) {
 }
 
 // A keychain that cannot answer: the call fails within its bound, and a
-// sign-on goes on all the same, with the two error lines.
+// sign-on goes on all the same, with the two error lines and their reasons.
 void fails_within_its_bound_and_sign_on_goes_on() {
     const Keychain keychain("quev_test_unavailable", std::chrono::milliseconds(1500));
     const auto start = std::chrono::steady_clock::now();
@@ -69,8 +69,13 @@ void fails_within_its_bound_and_sign_on_goes_on() {
     h.result(bm::SignOnSuccess{"did:plc:alice"});
     EXPECT_FALSE(h.rt.is_open(id));
     EXPECT_EQ(h.titled("Buddy List").size(), 1u);
-    EXPECT_TRUE(log.sink().contains(logging::Level::Error, "quev_core::windows::sign_on", "failed to save username"));
-    EXPECT_TRUE(log.sink().contains(logging::Level::Error, "quev_core::windows::sign_on", "failed to save password"));
+    // Each line says why, in the keychain's own words (the debug form of its error).
+    ASSERT_FALSE(stored.error().display().empty());
+    for (const std::string_view account : {"username", "password"}) {
+        EXPECT_TRUE(log.sink().contains(logging::Level::Error, "quev_core::windows::sign_on",
+                                        fmt::format("failed to save {}: {}(", account, stored.error().kind())))
+            << account;
+    }
 }
 
 // Each needs a process of its own (ctest gives every test one).

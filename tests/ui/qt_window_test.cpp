@@ -273,8 +273,8 @@ TEST(QtWindow, RunWithoutADisplayReturnsAnError) {
     setenv("DISPLAY", display.c_str(), 1);
     setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().kind, ui::Error::Kind::GraphicsCreationFailed);
-    EXPECT_TRUE(fmt::format("{}", r.error()).starts_with("GraphicsCreationFailed(\"cannot open the X display"))
+    EXPECT_EQ(r.error().kind(), "GraphicsCreationFailed");
+    EXPECT_TRUE(fmt::format("{:?}", r.error()).starts_with("GraphicsCreationFailed(\"cannot open the X display"))
         << fmt::format("{}", r.error());
     EXPECT_EQ(QCoreApplication::instance(), nullptr);
 }

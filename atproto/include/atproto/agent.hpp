@@ -1,8 +1,9 @@
 #pragma once
 // The service agent: endpoint, session and headers behind one lock, and the
 // XRPC calls made with them. One agent is shared by many coroutines on any
-// threads; calls that meet an expired access token refresh the session once
-// (one refresh for all calls that meet it together) and are repeated once.
+// threads; calls whose answer says the access token is not good (an
+// expired token, any 401, a 400 naming a token error) refresh the session
+// once (one refresh for all calls that meet it together) and are repeated once.
 
 #include <atproto/error.hpp>
 #include <atproto/http.hpp>

@@ -2,6 +2,8 @@
 // The error value of every call into this layer: transport failures, error
 // answers of the service, and data that does not decode.
 
+#include <logging/error.hpp>
+
 #include <fmt/format.h>
 
 #include <expected>
@@ -45,19 +47,7 @@ std::string display_text(const Error& error);
 // where it gives one, else a plain description. "{:?}" is the debug form with
 // every field, for trace lines and tests.
 template <>
-struct fmt::formatter<atproto::Error> {
-    bool debug = false;
-
-    constexpr auto parse(fmt::format_parse_context& ctx) -> decltype(ctx.begin()) {
-        auto it = ctx.begin();
-        if (it != ctx.end() && *it == '?') {
-            debug = true;
-            ++it;
-        }
-        if (it != ctx.end() && *it != '}') ctx.on_error("invalid format for atproto::Error");
-        return it;
-    }
-
+struct fmt::formatter<atproto::Error> : logging::TwoForms {
     auto format(const atproto::Error& e, fmt::format_context& ctx) const -> decltype(ctx.out()) {
         if (!debug) return fmt::format_to(ctx.out(), "{}", atproto::display_text(e));
         std::string_view kind;

@@ -8,7 +8,10 @@
 // A library stays loaded for the life of the process, so the functions taken
 // from it never dangle.
 
+#include <logging/error.hpp>
+
 #include <expected>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -16,21 +19,22 @@ namespace dynlib {
 
 class Library {
 public:
-    // Loads `soname` ("libcurl.so.4") and what it depends on; the error names
-    // the library and says why ("cannot load libcurl.so.4: ...").
-    static std::expected<Library, std::string> open(const char* soname);
+    // Loads `soname` ("libcurl.so.4") and what it depends on; the error
+    // names the library ("cannot load libcurl.so.4") and keeps the loader's
+    // reason as its detail.
+    static std::expected<Library, logging::Error> open(const char* soname);
 
     // Points `function` at `symbol`, looked up in the library and what it
     // depends on. Once a symbol is missing, every later bind is skipped and
-    // `error()` names the first missing one.
+    // `error()` tells of the first missing one.
     template <class F>
     Library& bind(F& function, const char* symbol) {
         function = reinterpret_cast<F>(address(symbol));
         return *this;
     }
 
-    // "" while every bind found its symbol.
-    const std::string& error() const { return error_; }
+    // None while every bind found its symbol.
+    const std::optional<logging::Error>& error() const { return error_; }
 
 private:
     Library(void* handle, std::string soname) : handle_(handle), soname_(std::move(soname)) {}
@@ -38,7 +42,7 @@ private:
 
     void* handle_ = nullptr;
     std::string soname_;
-    std::string error_;
+    std::optional<logging::Error> error_;
 };
 
 }  // namespace dynlib

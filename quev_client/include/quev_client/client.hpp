@@ -129,23 +129,23 @@ struct Client {
     cursed::BoxedStream<cursed::ChatOutput> chat_stream(std::string chat_id, std::optional<std::string> cursor) const;
 
     // Senders: page through a stream and put the results on `message_tx`.
-    // With a `poll_key`, a page that is the one the last such call found
-    // sends nothing, not even its cursor.
-    boost::asio::awaitable<void> send_stream_messages(MessageTx message_tx, std::string list_id, ListStream stream,
-                                                      std::size_t pages, bool send_cursor,
-                                                      std::optional<std::string> poll_key = std::nullopt) const;
-    // With `only_changed`, pages that did not change since the last such call are not sent.
-    boost::asio::awaitable<void> timeline_or_list(MessageTx message_tx, std::string list_id,
-                                                  std::optional<std::string> cursor, bool send_cursor,
-                                                  bool only_changed = false) const;
-    boost::asio::awaitable<void> fetch_feed_messages(MessageTx message_tx, std::string feed_id,
-                                                     std::optional<std::string> cursor, std::size_t pages,
-                                                     bool only_changed = false) const;
+    // Each gives the error that kept its first page from being had (no
+    // session, or the request failed), for the actions a person started;
+    // later pages fail in the log only. With a `poll_key` (or `only_changed`),
+    // a page that is the one the last such call found sends nothing, not even
+    // its cursor.
+    using FirstPage = boost::asio::awaitable<std::optional<atproto::Error>>;
+    FirstPage send_stream_messages(MessageTx message_tx, std::string list_id, ListStream stream, std::size_t pages,
+                                   bool send_cursor, std::optional<std::string> poll_key = std::nullopt) const;
+    FirstPage timeline_or_list(MessageTx message_tx, std::string list_id, std::optional<std::string> cursor,
+                               bool send_cursor, bool only_changed = false) const;
+    // A feed's own page decides; the user's posts mixed into it do not.
+    FirstPage fetch_feed_messages(MessageTx message_tx, std::string feed_id, std::optional<std::string> cursor,
+                                  std::size_t pages, bool only_changed = false) const;
     // One page of a conversation's messages; with `only_changed`, nothing when
     // the page is the one the last such call found.
-    boost::asio::awaitable<void> send_chat_messages(MessageTx message_tx, std::string chat_id,
-                                                    std::optional<std::string> cursor, bool send_cursor,
-                                                    bool only_changed = false) const;
+    FirstPage send_chat_messages(MessageTx message_tx, std::string chat_id, std::optional<std::string> cursor,
+                                 bool send_cursor, bool only_changed = false) const;
 
     // chat.bsky.convo.getConvo through the chat service.
     boost::asio::awaitable<atproto::Result<atproto::lexicon::convo::ConvoView>> get_convo(std::string chat_id) const;

@@ -57,6 +57,12 @@ public:
     virtual ~Stream() = default;
     // The next page; none once the stream has ended.
     virtual awaitable<std::optional<Page>> next() = 0;
+    // The error of the request that ended the stream; none while it runs and
+    // after an ending without one.
+    const std::optional<atproto::Error>& failure() const { return failure_; }
+
+protected:
+    std::optional<atproto::Error> failure_;
 };
 
 template <typename Page>
@@ -89,6 +95,7 @@ public:
         }
         if (!*step) {
             log_error(step->error());
+            this->failure_ = step->error();
             ended_ = true;
             co_return std::nullopt;
         }

@@ -69,7 +69,7 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
     auto answer = co_await chat_call(*client.service, *client.settings, std::move(request));
     if (!answer) {
         logging::error(target, "NewChat {}", answer.error());
-        co_return;
+        co_return send_failure(message_tx, std::move(action), reason_for_people(answer.error()));
     }
     if (auto chat = chat_from(answer->convo)) send(message_tx, message::NewChat{std::move(*chat)}, "message_tx gone!");
 }
@@ -88,7 +88,8 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
 }
 
 awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::FetchChat action) {
-    co_await client.send_chat_messages(message_tx, std::move(action.chat_id), std::move(action.cursor), true);
+    auto failed = co_await client.send_chat_messages(message_tx, action.chat_id, action.cursor, true);
+    if (failed) send_failure(message_tx, std::move(action), reason_for_people(*failed));
 }
 
 awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::FetchNewChatMessages action) {
@@ -102,7 +103,7 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
     auto sent = co_await chat_call(*client.service, *client.settings, std::move(request));
     if (!sent) {
         logging::error(target, "NewChatReply {:?}: {:?}", action.chat_id, sent.error());
-        co_return;
+        co_return send_failure(message_tx, std::move(action), reason_for_people(sent.error()));
     }
     // The view's own conversation id is not read: the reply belongs to the action's.
     send(message_tx, message::NewChatMessage{to_chat_message(action.chat_id, *sent)}, "message_tx closed!");

@@ -119,17 +119,20 @@ cursed::BoxedStream<ChatOutput> Client::chat_stream(std::string chat_id, std::op
         });
 }
 
-awaitable<void> Client::send_stream_messages(MessageTx message_tx, std::string list_id, ListStream stream,
-                                             std::size_t pages, bool send_cursor,
-                                             std::optional<std::string> poll_key) const {
+Client::FirstPage Client::send_stream_messages(MessageTx message_tx, std::string list_id, ListStream stream,
+                                               std::size_t pages, bool send_cursor,
+                                               std::optional<std::string> poll_key) const {
     const auto own_did = service->did();
     if (!own_did) {
         logging::error(target, "logged out");
-        co_return;
+        co_return atproto::Error::no_session();
     }
     for (std::size_t page_number = 0; page_number < pages; ++page_number) {
         auto page = co_await stream->next();
-        if (!page) break;
+        if (!page) {
+            if (page_number == 0) co_return stream->failure();
+            break;
+        }
         // The whole page is converted before its first message goes out.
         std::vector<bluesky::FeedMessage> messages;
         for (const auto& item : page->feed) {
@@ -148,31 +151,32 @@ awaitable<void> Client::send_stream_messages(MessageTx message_tx, std::string l
             bluesky::send(message_tx, bluesky::message::NewListMessage{std::move(message)}, "message_tx closed!");
         }
     }
+    co_return std::nullopt;
 }
 
-awaitable<void> Client::timeline_or_list(MessageTx message_tx, std::string list_id, std::optional<std::string> cursor,
-                                         bool send_cursor, bool only_changed) const {
+Client::FirstPage Client::timeline_or_list(MessageTx message_tx, std::string list_id, std::optional<std::string> cursor,
+                                           bool send_cursor, bool only_changed) const {
     auto stream = list_id == "Following" ? get_timeline(std::move(cursor)) : get_list_feed(list_id, std::move(cursor));
     auto key = key_of_poll(only_changed, list_id, "list");
-    co_await send_stream_messages(std::move(message_tx), std::move(list_id), std::move(stream), 1, send_cursor,
-                                  std::move(key));
+    co_return co_await send_stream_messages(std::move(message_tx), std::move(list_id), std::move(stream), 1,
+                                            send_cursor, std::move(key));
 }
 
-awaitable<void> Client::fetch_feed_messages(MessageTx message_tx, std::string feed_id,
-                                            std::optional<std::string> cursor, std::size_t pages,
-                                            bool only_changed) const {
+Client::FirstPage Client::fetch_feed_messages(MessageTx message_tx, std::string feed_id,
+                                              std::optional<std::string> cursor, std::size_t pages,
+                                              bool only_changed) const {
     if (feed_id == "Mutuals") {
         auto stream = get_mutual_timeline(std::move(cursor));
         auto key = key_of_poll(only_changed, feed_id, "mutuals");
-        co_await send_stream_messages(std::move(message_tx), std::move(feed_id), std::move(stream), pages, true,
-                                      std::move(key));
-        co_return;
+        co_return co_await send_stream_messages(std::move(message_tx), std::move(feed_id), std::move(stream), pages,
+                                                true, std::move(key));
     }
     // The feed's page, then the user's own posts and replies mixed into it.
     // Named: g++ 12 mishandles temporaries inside co_await expressions.
     auto generator = get_feed(feed_id, cursor);
     auto generator_key = key_of_poll(only_changed, feed_id, "feed");
-    co_await send_stream_messages(message_tx, feed_id, std::move(generator), 1, true, std::move(generator_key));
+    auto failed =
+        co_await send_stream_messages(message_tx, feed_id, std::move(generator), 1, true, std::move(generator_key));
     std::string threads_filter = "posts_and_author_threads";
     std::string replies_filter = "posts_with_replies";
     auto threads = get_actor_feed(threads_filter, cursor);
@@ -181,20 +185,23 @@ awaitable<void> Client::fetch_feed_messages(MessageTx message_tx, std::string fe
     auto replies = get_actor_feed(replies_filter, cursor);
     auto replies_key = key_of_poll(only_changed, feed_id, replies_filter);
     co_await send_stream_messages(message_tx, feed_id, std::move(replies), 1, true, std::move(replies_key));
+    co_return failed;
 }
 
-awaitable<void> Client::send_chat_messages(MessageTx message_tx, std::string chat_id, std::optional<std::string> cursor,
-                                           bool send_cursor, bool only_changed) const {
+Client::FirstPage Client::send_chat_messages(MessageTx message_tx, std::string chat_id,
+                                             std::optional<std::string> cursor, bool send_cursor,
+                                             bool only_changed) const {
     auto stream = chat_stream(chat_id, std::move(cursor));
     auto page = co_await stream->next();  // one page only, whatever its cursor
-    if (!page) co_return;
-    if (only_changed && !chat_polls->changed(chat_id, page->messages)) co_return;
+    if (!page) co_return stream->failure();
+    if (only_changed && !chat_polls->changed(chat_id, page->messages)) co_return std::nullopt;
     if (send_cursor) {
         bluesky::send(message_tx, bluesky::message::NewChatCursor{chat_id, page->cursor}, "message_tx gone!");
     }
     for (auto& message : page->messages) {
         bluesky::send(message_tx, bluesky::message::NewChatMessage{std::move(message)}, "message_tx closed!");
     }
+    co_return std::nullopt;
 }
 
 awaitable<atproto::Result<convo::ConvoView>> Client::get_convo(std::string chat_id) const {

@@ -100,7 +100,8 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
 }
 
 awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::FetchList action) {
-    co_await client.timeline_or_list(message_tx, std::move(action.list_id), std::move(action.cursor), true);
+    auto failed = co_await client.timeline_or_list(message_tx, action.list_id, action.cursor, true);
+    if (failed) send_failure(message_tx, std::move(action), reason_for_people(*failed));
 }
 
 awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::FetchNewListMessages action) {
@@ -110,7 +111,8 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
 
 awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::FetchFeed action) {
     const std::size_t pages = action.feed_id == mutuals ? 2 : 1;
-    co_await client.fetch_feed_messages(message_tx, std::move(action.feed_id), std::move(action.cursor), pages);
+    auto failed = co_await client.fetch_feed_messages(message_tx, action.feed_id, action.cursor, pages);
+    if (failed) send_failure(message_tx, std::move(action), reason_for_people(*failed));
 }
 
 awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::FetchNewFeedMessages action) {

@@ -78,7 +78,7 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
     const auto created = co_await create_own_record(*client.service, post);
     if (!created) {
         logging::error(target, "JustPost {:?}: {}", action.id, created.error());
-        co_return;
+        co_return send_failure(message_tx, std::move(action), reason_for_people(created.error()));
     }
     send(message_tx, message::JustPostSuccess{action.id}, "message_tx closed!");
     co_await show_own_post(client, message_tx, created->uri, action.id, index_pauses);
@@ -86,7 +86,10 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
 
 awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::Lists action) {
     const auto& reply = std::get<lists_action::ReplyToPost>(action.action);
-    const auto fail = [&](const atproto::Error& error) { logging::error(target, "{}: {}", action.action, error); };
+    const auto fail = [&](const atproto::Error& error) {
+        logging::error(target, "{}: {}", action.action, error);
+        send_failure(message_tx, action, reason_for_people(error));
+    };
 
     const auto parent_view = co_await client.get_post(reply.parent_id);
     if (!parent_view) co_return fail(parent_view.error());
@@ -115,18 +118,18 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
     const auto posts = co_await atproto::get_posts(*client.service, std::move(request));
     if (!posts) {
         logging::error(target, "LikePost get_posts {}: {}", action.uri, posts.error());
-        co_return;
+        co_return send_failure(message_tx, std::move(action), reason_for_people(posts.error()));
     }
     if (posts->posts.empty()) {
         logging::error(target, "LikePost get_posts {}: not found", action.uri);
-        co_return;
+        co_return send_failure(message_tx, std::move(action), "the post could not be found");
     }
     const feed::LikeRecord like{.subject = {.uri = action.uri, .cid = posts->posts.front().cid},
                                 .created_at = Datetime::now()};
     auto created = co_await create_own_record(*client.service, like);
     if (!created) {
         logging::error(target, "LikePost create_record {}: {}", action.uri, created.error());
-        co_return;
+        co_return send_failure(message_tx, std::move(action), reason_for_people(created.error()));
     }
     send(message_tx, message::PostLiked{.post_id = action.uri, .like_id = std::move(created->uri)}, "message_tx gone!");
 }
@@ -135,7 +138,7 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
     const auto deleted = co_await client.service->delete_record(action.like_id);
     if (!deleted) {
         logging::error(target, "UnLikePost delete_record: {}", deleted.error());
-        co_return;
+        co_return send_failure(message_tx, std::move(action), reason_for_people(deleted.error()));
     }
     send(message_tx, message::PostUnLiked{action.post_id}, "message_tx gone!");
 }

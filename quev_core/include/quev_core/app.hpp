@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -69,6 +70,9 @@ private:
     Task on_window(ui::window::Id id, window::Message message);
     Task open_chat(message::OpenChat open);
     Task open_sign_on();
+    // Opens an alert telling of a failure and keeps its id in `slot`; one
+    // still open there from an earlier failure of the same kind closes.
+    Task failure_alert(std::optional<ui::window::Id>& slot, std::string_view title, std::string text);
 
     std::optional<std::string> account_id_;
     std::unordered_map<chat::ChatKind, ui::window::Id> chat_windows_;
@@ -76,6 +80,8 @@ private:
     std::unordered_map<ui::window::Id, std::unique_ptr<Window>> windows_;
     std::optional<quev_client::Sender<quev_client::bluesky::Action>> sender_;
     bool restricted_ = false;
+    std::optional<ui::window::Id> sign_on_alert_;                     // telling of a failed sign-on
+    std::optional<ui::window::Id> new_chat_alert_;                    // telling of a conversation that did not open
     quev_client::Setting web_url_ = quev_client::Settings{}.web_url;  // of the Sign On windows
 };
 

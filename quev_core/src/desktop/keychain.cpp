@@ -42,7 +42,7 @@ struct Secret {
     decltype(&::g_error_free) error_free = nullptr;
 };
 
-std::expected<Secret, std::string> load_secret() {
+std::expected<Secret, logging::Error> load_secret() {
     auto library = dynlib::Library::open("libsecret-1.so.0");
     if (!library) return std::unexpected(std::move(library.error()));
     Secret s;
@@ -69,19 +69,20 @@ std::expected<Secret, std::string> load_secret() {
         .bind(s.object_ref, "g_object_ref")
         .bind(s.object_unref, "g_object_unref")
         .bind(s.error_free, "g_error_free");
-    if (!library->error().empty()) return std::unexpected(library->error());
+    if (library->error()) return std::unexpected(*library->error());
     return s;
 }
 
 // Loaded on the first call, from any thread; the same answer ever after. A
 // library that cannot be loaded is said once in the log.
-std::expected<const Secret*, std::string> secret() {
-    static const std::expected<Secret, std::string> loaded = [] {
+std::expected<const Secret*, logging::Error> secret() {
+    static const std::expected<Secret, logging::Error> loaded = [] {
         auto s = load_secret();
-        if (!s) logging::error(log_target, "no keychain: {}", s.error());
+        if (!s) logging::error(log_target, "no keychain: {:?}", s.error());
         return s;
     }();
-    if (!loaded) return std::unexpected("no keychain: " + loaded.error());
+    if (!loaded)
+        return std::unexpected(logging::Error("Unavailable", "no keychain is available", loaded.error().debug()));
     return &*loaded;
 }
 
@@ -109,7 +110,7 @@ const SecretSchema* schema() {
 // caller longer. `start(secret, cancellable, callback, data)` begins the
 // call; `finish(secret, result, error)` collects it.
 template <class Result, class Start, class Finish>
-std::expected<Result, std::string> bounded(std::chrono::milliseconds timeout, Start start, Finish finish) {
+std::expected<Result, logging::Error> bounded(std::chrono::milliseconds timeout, Start start, Finish finish) {
     const auto loaded = secret();
     if (!loaded) return std::unexpected(loaded.error());
     const Secret& s = **loaded;
@@ -156,9 +157,10 @@ std::expected<Result, std::string> bounded(std::chrono::milliseconds timeout, St
     s.main_context_pop_thread_default(context);
     s.main_context_unref(context);
     if (error != nullptr) {
-        std::string message = timed_out ? "the keychain did not answer in time" : error->message;
+        logging::Error failed = timed_out ? logging::Error("Timeout", "the keychain did not answer in time")
+                                          : logging::Error("Keychain", error->message, {}, error->code);
         s.error_free(error);
-        return std::unexpected(std::move(message));
+        return std::unexpected(std::move(failed));
     }
     return value;
 }
@@ -168,7 +170,7 @@ std::expected<Result, std::string> bounded(std::chrono::milliseconds timeout, St
 Keychain::Keychain(std::string service, std::chrono::milliseconds timeout)
     : service_(std::move(service)), timeout_(timeout) {}
 
-std::expected<void, std::string> Keychain::set_password(std::string_view account, std::string_view secret) const {
+std::expected<void, logging::Error> Keychain::set_password(std::string_view account, std::string_view secret) const {
     const std::string account_text(account);
     const std::string secret_text(secret);
     const std::string label = service_ + ": " + account_text;
@@ -180,11 +182,11 @@ std::expected<void, std::string> Keychain::set_password(std::string_view account
         },
         [](const Secret& s, GAsyncResult* result, GError** error) { return s.password_store_finish(result, error); });
     if (!stored) return std::unexpected(stored.error());
-    if (!*stored) return std::unexpected(std::string("the keychain refused the item"));
+    if (!*stored) return std::unexpected(logging::Error("Refused", "the keychain refused the item"));
     return {};
 }
 
-std::expected<std::optional<std::string>, std::string> Keychain::password(std::string_view account) const {
+std::expected<std::optional<std::string>, logging::Error> Keychain::password(std::string_view account) const {
     const std::string account_text(account);
     auto found = bounded<gchar*>(
         timeout_,
@@ -200,7 +202,7 @@ std::expected<std::optional<std::string>, std::string> Keychain::password(std::s
     return value;
 }
 
-std::expected<void, std::string> Keychain::delete_password(std::string_view account) const {
+std::expected<void, logging::Error> Keychain::delete_password(std::string_view account) const {
     const std::string account_text(account);
     auto cleared = bounded<gboolean>(
         timeout_,

@@ -9,23 +9,36 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 extern char** environ;
 
 namespace quev_core::desktop {
 
-void debug_fmt(quev_client::debug::Out& out, const OpenerError& value) {
-    static constexpr std::string_view names[] = {"Spawn", "ExitStatus", "Signal", "Wait"};
-    fmt::format_to(std::back_inserter(out), "{}({})", names[static_cast<int>(value.kind)], value.code);
+namespace {
+
+constexpr std::string_view cannot_open = "the page could not be opened in a browser";
+
+logging::Error failure(std::string kind, int code, std::string detail) {
+    return logging::Error(std::move(kind), std::string(cannot_open), std::move(detail), code);
 }
 
-boost::asio::awaitable<std::expected<void, OpenerError>> open_url(std::string url) {
+}  // namespace
+
+boost::asio::awaitable<std::expected<void, logging::Error>> open_url(std::string url) {
     std::string program = "xdg-open";
     char* argv[] = {program.data(), url.data(), nullptr};
+    // Descriptors made without close-on-exec (libcurl's socket pair, say)
+    // would otherwise live on in the browser.
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t pid = 0;
     // The address is one argument of its own: no shell ever parses it.
-    if (const int err = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ); err != 0) {
-        co_return std::unexpected(OpenerError{OpenerError::Kind::Spawn, err});
+    const int spawned = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        co_return std::unexpected(failure("Spawn", spawned, "xdg-open: " + std::string(std::strerror(spawned))));
     }
     // Polled rather than waited for, so no pool thread is held while the
     // opener runs (some keep running until the browser ends).
@@ -36,14 +49,18 @@ boost::asio::awaitable<std::expected<void, OpenerError>> open_url(std::string ur
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid) {
             if (WIFEXITED(status)) {
-                if (WEXITSTATUS(status) == 0) co_return std::expected<void, OpenerError>{};
-                co_return std::unexpected(OpenerError{OpenerError::Kind::ExitStatus, WEXITSTATUS(status)});
+                if (WEXITSTATUS(status) == 0) co_return std::expected<void, logging::Error>{};
+                co_return std::unexpected(failure("ExitStatus", WEXITSTATUS(status), "xdg-open ended with an error"));
             }
-            if (WIFSIGNALED(status))
-                co_return std::unexpected(OpenerError{OpenerError::Kind::Signal, WTERMSIG(status)});
+            if (WIFSIGNALED(status)) {
+                co_return std::unexpected(failure("Signal", WTERMSIG(status), "xdg-open was killed"));
+            }
             continue;  // stopped or continued: not ended yet
         }
-        if (done < 0 && errno != EINTR) co_return std::unexpected(OpenerError{OpenerError::Kind::Wait, errno});
+        if (done < 0 && errno != EINTR) {
+            const int err = errno;
+            co_return std::unexpected(failure("Wait", err, "waitpid: " + std::string(std::strerror(err))));
+        }
         timer.expires_after(pause);
         co_await timer.async_wait(boost::asio::use_awaitable);
         pause = std::min(pause * 2, std::chrono::milliseconds(200));

@@ -105,7 +105,7 @@ Task Window::open_app_passwords() const {
                 co_return;
             }
             auto opened = co_await desktop::open_url(app_passwords_url(*web_url));
-            if (!opened) logging::error(log_target, "{}", opened.error());
+            if (!opened) logging::error(log_target, "{:?}", opened.error());
         },
         [] { return AppMessage(am::None{}); });
 }
@@ -115,11 +115,11 @@ Task Window::open_app_passwords() const {
 Task Window::save_credentials() const {
     return Task::perform(
         [keychain = keychain_, username = screen_name_, password = password_]() -> boost::asio::awaitable<void> {
-            if (!keychain.set_password(username_account, username)) {
-                logging::error(log_target, "failed to save username");
+            if (auto saved = keychain.set_password(username_account, username); !saved) {
+                logging::error(log_target, "failed to save username: {:?}", saved.error());
             }
-            if (!keychain.set_password(password_account, password)) {
-                logging::error(log_target, "failed to save password");
+            if (auto saved = keychain.set_password(password_account, password); !saved) {
+                logging::error(log_target, "failed to save password: {:?}", saved.error());
             }
             co_return;
         },

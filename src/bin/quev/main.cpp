@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     auto program = quev_core::daemon([config_id] { return quev_core::App::new_with_config_id(config_id); }, args.scale)
                        .settings(std::move(settings));
     if (auto ran = ui::qt::run(std::move(program)); !ran) {
-        fmt::print(stderr, "Error: {}\n", ran.error());
+        fmt::print(stderr, "Error: {:?}\n", ran.error());
         return 1;
     }
     return 0;

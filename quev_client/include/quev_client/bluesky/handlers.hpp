@@ -6,6 +6,8 @@
 #include <quev_client/bluesky/action.hpp>
 #include <quev_client/client.hpp>
 
+#include <atproto/error.hpp>
+
 #include <boost/asio/awaitable.hpp>
 
 #include <string>
@@ -51,5 +53,14 @@ std::vector<std::string> parse_identifiers(const std::vector<std::string>& membe
 // Sends one result; a gone result channel stops the program with `fatal_text`
 // ("message_tx closed!" or "message_tx gone!", as each result names).
 void send(const MessageTx& message_tx, Message message, std::string_view fatal_text);
+
+// A failed request in words for people: the service's own message when it
+// gives one, else what went wrong ("the service could not be reached").
+std::string reason_for_people(const atproto::Error& error);
+
+// Tells the window that started `action` that it could not be done, and why
+// (`ActionFailed`). For the actions a person started only: polls and
+// background fetches fail in the log alone.
+void send_failure(const MessageTx& message_tx, Action action, std::string reason);
 
 }  // namespace quev_client::bluesky

@@ -7,6 +7,8 @@
 // keyring may answer with a prompt that nobody can see, and a call waiting
 // for it must not hold anything up. Never call from the user-interface thread.
 
+#include <logging/error.hpp>
+
 #include <chrono>
 #include <expected>
 #include <optional>
@@ -26,11 +28,11 @@ public:
     const std::string& service() const { return service_; }
 
     // Stores `secret` as the password of `account`, replacing an older one.
-    std::expected<void, std::string> set_password(std::string_view account, std::string_view secret) const;
+    std::expected<void, logging::Error> set_password(std::string_view account, std::string_view secret) const;
     // The stored password of `account`; none when there is no such item.
-    std::expected<std::optional<std::string>, std::string> password(std::string_view account) const;
+    std::expected<std::optional<std::string>, logging::Error> password(std::string_view account) const;
     // Removes the item of `account`; a missing item is no error.
-    std::expected<void, std::string> delete_password(std::string_view account) const;
+    std::expected<void, logging::Error> delete_password(std::string_view account) const;
 
 private:
     std::string service_;

@@ -3,7 +3,7 @@
 
 #include <ui/text.hpp>
 
-#include <fmt/format.h>
+#include <logging/error.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -14,12 +14,9 @@
 
 namespace ui {
 
-// Why the runtime could not start.
-struct Error {
-    enum class Kind : std::uint8_t { ExecutorCreationFailed, WindowCreationFailed, GraphicsCreationFailed };
-    Kind kind = Kind::GraphicsCreationFailed;
-    std::string message;
-};
+// Why the runtime could not start: the kind "ExecutorCreationFailed" or
+// "GraphicsCreationFailed", and what failed in words.
+using Error = logging::Error;
 
 struct Settings {
     // Faces to load before the first window, as TrueType/OpenType bytes
@@ -36,13 +33,3 @@ struct Settings {
 };
 
 }  // namespace ui
-
-template <>
-struct fmt::formatter<ui::Error> : fmt::formatter<std::string_view> {
-    template <class Ctx>
-    auto format(const ui::Error& e, Ctx& ctx) const {
-        static constexpr std::string_view kinds[] = {"ExecutorCreationFailed", "WindowCreationFailed",
-                                                     "GraphicsCreationFailed"};
-        return fmt::format_to(ctx.out(), "{}({:?})", kinds[static_cast<int>(e.kind)], e.message);
-    }
-};

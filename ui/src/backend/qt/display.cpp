@@ -67,9 +67,7 @@ std::expected<void, Error> check_display() {
     // The first platform Qt would try, without its options.
     std::string platform = env("QT_QPA_PLATFORM");
     platform = platform.substr(0, platform.find_first_of(";:"));
-    auto fail = [](std::string why) {
-        return std::unexpected(Error{Error::Kind::GraphicsCreationFailed, std::move(why)});
-    };
+    auto fail = [](std::string why) { return std::unexpected(Error("GraphicsCreationFailed", std::move(why))); };
     if (platform == "xcb") {
         if (x11_display_opens()) return {};
         return fail("cannot open the X display named by DISPLAY");

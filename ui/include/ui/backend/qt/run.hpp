@@ -5,7 +5,7 @@
 //
 //     int main() {
 //         auto r = ui::qt::run(ui::daemon(boot, update, view).title(title));
-//         if (!r) { fmt::print(stderr, "Error: {}\n", r.error()); return 1; }
+//         if (!r) { fmt::print(stderr, "Error: {:?}\n", r.error()); return 1; }
 //     }
 
 #include <ui/runtime.hpp>
@@ -78,7 +78,7 @@ public:
         try {
             app->runtime_ = std::make_unique<ui::Runtime<State, Message>>(std::move(program), app->platform_);
         } catch (const std::system_error& e) {
-            return std::unexpected(Error{Error::Kind::ExecutorCreationFailed, e.what()});
+            return std::unexpected(Error("ExecutorCreationFailed", "the task pool could not be started", e.what()));
         }
         app->platform_.set_handler(app.get());
         return app;
