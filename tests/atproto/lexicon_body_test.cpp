@@ -20,8 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -198,8 +198,7 @@ TEST(LexiconBody, EditedPagesReadAsTheirDocument) {
         {"required date that does not parse",
          replaced(page, R"("indexedAt":"2024-01-01T00:00:01Z")", R"("indexedAt":"2024-13-01T00:00:01Z")"), 2},
         {"a label that does not decode", replaced(page, R"("uri":"did:plc:a")", R"("uri":1)"), 3},
-        {"count beyond 64 bits signed", replaced(page, R"("likeCount":3)", R"("likeCount":9223372036854775808)"),
-         2},
+        {"count beyond 64 bits signed", replaced(page, R"("likeCount":3)", R"("likeCount":9223372036854775808)"), 2},
         {"count with a fraction", replaced(page, R"("likeCount":3)", R"("likeCount":3.0)"), 2},
         {"null record",
          replaced(page, R"("record":{"text":"pinned","createdAt":"2024-01-02T00:00:00Z"})", R"("record":null)"), 3},
@@ -212,8 +211,7 @@ TEST(LexiconBody, EditedPagesReadAsTheirDocument) {
                   R"("$type":"app.bsky.feed.defs#reasonPin","$type":"app.bsky.feed.defs#reasonRepost")"),
          2},
         {"$type twice in an unknown member",
-         replaced(page, R"("x":[1,{"y":null}])", R"("x":[1,{"y":null}],"$type":"app.bsky.feed.defs#reasonPin")"),
-         3},
+         replaced(page, R"("x":[1,{"y":null}])", R"("x":[1,{"y":null}],"$type":"app.bsky.feed.defs#reasonPin")"), 3},
         {"union member not an object", replaced(page, R"({"$type":"app.bsky.feed.defs#reasonPin"})", "[1]"), 2},
         {"items not objects", R"({"feed":[1,"two",null]})", 0},
         {"feed not a list", R"({"feed":{}})", -1},
@@ -335,10 +333,8 @@ TEST(LexiconBody, RecordsWithOutlandishNumbersReadBack) {
         double value;
     };
     const std::vector<Case> cases{
-        {"0e999", "0E0", 0.0},
-        {"-0.000e+99999", "0E0", 0.0},
-        {"1e400", "1e99999", HUGE_VAL},
-        {"-1e400", "-1e99999", -HUGE_VAL},
+        {"0e999", "0E0", 0.0},          {"-0.000e+99999", "0E0", 0.0},
+        {"1e400", "1e99999", HUGE_VAL}, {"-1e400", "-1e99999", -HUGE_VAL},
         {"1e-400", "0E0", 0.0},
     };
     for (const auto& c : cases) {
@@ -347,8 +343,8 @@ TEST(LexiconBody, RecordsWithOutlandishNumbersReadBack) {
             std::string(R"({"text":"t","createdAt":"2024-01-02T00:00:00Z","n":)") + c.number + "}";
         const std::string written =
             std::string(R"({"text":"t","createdAt":"2024-01-02T00:00:00Z","n":)") + c.written + "}";
-        const auto decoded = decode<feed::FeedPage>(replaced(
-            page, R"({"text":"pinned","createdAt":"2024-01-02T00:00:00Z"})", record));
+        const auto decoded =
+            decode<feed::FeedPage>(replaced(page, R"({"text":"pinned","createdAt":"2024-01-02T00:00:00Z"})", record));
         ASSERT_TRUE(decoded);
         ASSERT_EQ(decoded->feed.size(), 3u);
         const auto& post = decoded->feed[1].post;
