@@ -173,15 +173,17 @@ def buddy_list_goals(m, table):
 
 
 def decode_goals(m, table):
+    # The client's path with a page (body -> typed page -> the client's
+    # messages) against simdjson's DOM of the same bytes walked to every post's text.
     for page in ("Page100", "Page5000"):
-        typed = m.get(f"BM_TypedDecode_{page}")
+        client = m.get(f"BM_ClientPath_{page}")
         anchor = m.get(f"BM_AnchorSimdjsonDom_{page}")
-        label = f"typed decode of a {page[4:]}-post page vs simdjson DOM"
-        if typed is None or anchor is None:
+        label = f"a {page[4:]}-post page, body to the client's messages, vs simdjson DOM"
+        if client is None or anchor is None:
             table.missing(label, "not run")
             continue
-        t, a = typed["bytes_per_second"] / 1e6, anchor["bytes_per_second"] / 1e6
-        table.add(label, f"{t:.0f} MB/s", f"{a:.0f} MB/s", t / a, 0.15, at_least=True)
+        c, a = client["bytes_per_second"] / 1e6, anchor["bytes_per_second"] / 1e6
+        table.add(label, f"{c:.0f} MB/s", f"{a:.0f} MB/s", c / a, 0.2, at_least=True)
 
 
 def main():

@@ -1,7 +1,13 @@
-// Decoding feed pages into typed views, beside a plain parse of the same
-// bytes and the anchor of the goal: simdjson's DOM parse of the same bytes.
-// The typed decode (parse included) should reach at least 15 % of the
-// anchor's throughput, for 100-post and 5,000-post pages alike.
+// What the client does with a feed page as it arrives, against the anchor of
+// the goal: simdjson's DOM parse of the same bytes, walking to every post's
+// text. The client's path is the one the typed calls take (the body read
+// straight into the typed page, `atproto::call`) and then the paging loop's
+// (every item converted into the client's messages, `to_feed_messages`); it
+// should reach at least 20 % of the anchor's throughput, for 100-post and
+// 5,000-post pages alike. Beside them, for where the time goes: the typed
+// read alone and Boost.JSON's parse of the same bytes.
+
+#include <quev_client/bluesky/conversions.hpp>
 
 #include <atproto/lexicon/feed.hpp>
 
@@ -15,10 +21,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 namespace json = boost::json;
+namespace feed = atproto::lexicon::feed;
 
 const std::string& timeline_page() {
     static const std::string body = [] {
@@ -55,77 +63,92 @@ const std::string& page_of_5000() {
     return body;
 }
 
+void count_bytes(benchmark::State& state, const std::string& body) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+    state.counters["bytes"] = static_cast<double>(body.size());
+}
+
 void plain_parse(benchmark::State& state, const std::string& body) {
     for (auto _ : state) {
         json::monotonic_resource arena(body.size() + 1024);
         json::value v = json::parse(body, &arena);
         benchmark::DoNotOptimize(v);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
-    state.counters["bytes"] = static_cast<double>(body.size());
+    count_bytes(state, body);
 }
 
 void typed_decode(benchmark::State& state, const std::string& body) {
     for (auto _ : state) {
-        auto page = atproto::lexicon::decode<atproto::lexicon::feed::FeedPage>(body);
+        auto page = atproto::lexicon::decode<feed::FeedPage>(body);
         if (!page) state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(page);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
-    state.counters["bytes"] = static_cast<double>(body.size());
+    count_bytes(state, body);
 }
 
-// What the client does with a page: decode it and read every post's record.
-void decode_and_read_records(benchmark::State& state, const std::string& body) {
+// The body read into the typed page as `atproto::call` reads it, and every
+// item converted as the paging loop converts it (own DID, the list's id), the
+// page and the messages freed as the program frees them.
+void client_path(benchmark::State& state, const std::string& body) {
+    const std::string account = "did:plc:me000000000000000000000000";
+    const std::string list_id = "Following";
+    std::size_t messages_made = 0;
     for (auto _ : state) {
-        auto page = atproto::lexicon::decode<atproto::lexicon::feed::FeedPage>(body);
-        if (!page) state.SkipWithError("decode failed");
-        std::size_t text = 0;
-        for (const auto& item : page->feed) {
-            const auto record = item.post.post_record();
-            if (record) text += record->text.size();
+        auto page = atproto::lexicon::decode<feed::FeedPage>(body);
+        if (!page) {
+            state.SkipWithError("decode failed");
+            break;
         }
-        benchmark::DoNotOptimize(text);
+        std::vector<quev_client::bluesky::FeedMessage> messages;
+        for (const auto& item : page->feed) {
+            auto converted = quev_client::bluesky::to_feed_messages(account, list_id, item);
+            std::move(converted.begin(), converted.end(), std::back_inserter(messages));
+        }
+        messages_made = messages.size();
+        benchmark::DoNotOptimize(messages);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
-    state.counters["bytes"] = static_cast<double>(body.size());
+    count_bytes(state, body);
+    state.counters["messages"] = static_cast<double>(messages_made);
 }
 
-// The anchor: a DOM of the whole document, parser reused as a server would.
+// The anchor: a DOM of the whole document, parser reused as a server would,
+// and every post's text reached in it.
 void simdjson_dom(benchmark::State& state, const std::string& body) {
     const simdjson::padded_string padded(body);
     simdjson::dom::parser parser;
     for (auto _ : state) {
         simdjson::dom::element doc;
         if (parser.parse(padded).get(doc) != simdjson::SUCCESS) state.SkipWithError("simdjson parse failed");
-        benchmark::DoNotOptimize(doc);
+        std::size_t text = 0;
+        for (simdjson::dom::element item : doc["feed"].get_array()) {
+            std::string_view t;
+            if (item["post"]["record"]["text"].get(t) == simdjson::SUCCESS) text += t.size();
+        }
+        benchmark::DoNotOptimize(text);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
-    state.counters["bytes"] = static_cast<double>(body.size());
+    count_bytes(state, body);
 }
 
 void BM_AnchorSimdjsonDom_Timeline(benchmark::State& state) { simdjson_dom(state, timeline_page()); }
 void BM_AnchorSimdjsonDom_Page100(benchmark::State& state) { simdjson_dom(state, page_of_100()); }
 void BM_AnchorSimdjsonDom_Page5000(benchmark::State& state) { simdjson_dom(state, page_of_5000()); }
-void BM_PlainParse_Timeline(benchmark::State& state) { plain_parse(state, timeline_page()); }
-void BM_TypedDecode_Timeline(benchmark::State& state) { typed_decode(state, timeline_page()); }
-void BM_PlainParse_Page100(benchmark::State& state) { plain_parse(state, page_of_100()); }
+void BM_ClientPath_Timeline(benchmark::State& state) { client_path(state, timeline_page()); }
+void BM_ClientPath_Page100(benchmark::State& state) { client_path(state, page_of_100()); }
+void BM_ClientPath_Page5000(benchmark::State& state) { client_path(state, page_of_5000()); }
 void BM_TypedDecode_Page100(benchmark::State& state) { typed_decode(state, page_of_100()); }
-void BM_PlainParse_Page5000(benchmark::State& state) { plain_parse(state, page_of_5000()); }
 void BM_TypedDecode_Page5000(benchmark::State& state) { typed_decode(state, page_of_5000()); }
-void BM_DecodeAndReadRecords_Page100(benchmark::State& state) { decode_and_read_records(state, page_of_100()); }
-void BM_DecodeAndReadRecords_Page5000(benchmark::State& state) { decode_and_read_records(state, page_of_5000()); }
+void BM_PlainParse_Page100(benchmark::State& state) { plain_parse(state, page_of_100()); }
+void BM_PlainParse_Page5000(benchmark::State& state) { plain_parse(state, page_of_5000()); }
 
 }  // namespace
 
 BENCHMARK(BM_AnchorSimdjsonDom_Timeline);
 BENCHMARK(BM_AnchorSimdjsonDom_Page100);
 BENCHMARK(BM_AnchorSimdjsonDom_Page5000);
-BENCHMARK(BM_PlainParse_Timeline);
-BENCHMARK(BM_TypedDecode_Timeline);
-BENCHMARK(BM_PlainParse_Page100);
+BENCHMARK(BM_ClientPath_Timeline);
+BENCHMARK(BM_ClientPath_Page100);
+BENCHMARK(BM_ClientPath_Page5000);
 BENCHMARK(BM_TypedDecode_Page100);
-BENCHMARK(BM_PlainParse_Page5000);
 BENCHMARK(BM_TypedDecode_Page5000);
-BENCHMARK(BM_DecodeAndReadRecords_Page100);
-BENCHMARK(BM_DecodeAndReadRecords_Page5000);
+BENCHMARK(BM_PlainParse_Page100);
+BENCHMARK(BM_PlainParse_Page5000);

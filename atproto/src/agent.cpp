@@ -79,14 +79,24 @@ bool says_session_invalid(const Error& error) {
             error.error == "BadJwt" || error.error == "BadJwtSignature");
 }
 
-Result<bj::value> decode_answer(const http::Response& response) {
+// The body of a successful answer; an error answer as its error.
+Result<std::string> body_of(http::Response& response) {
     if (response.status < 200 || response.status >= 300) {
         return std::unexpected(error_of(response));
     }
-    if (response.body.empty()) {
-        return bj::value(nullptr);
-    }
-    return json::parse(response.body);
+    return std::move(response.body);
+}
+
+// An answer's body as JSON, null when it is empty.
+Result<bj::value> json_of(Result<std::string> body) {
+    if (!body) return std::unexpected(std::move(body.error()));
+    if (body->empty()) return bj::value(nullptr);
+    return json::parse(*body);
+}
+
+boost::asio::awaitable<Result<bj::value>> json_of(boost::asio::awaitable<Result<std::string>> answer) {
+    auto body = co_await std::move(answer);
+    co_return json_of(std::move(body));
 }
 
 }  // namespace
@@ -157,7 +167,7 @@ void Agent::set_on_session_ended(std::function<void()> ended) {
     ended_ = std::move(ended);
 }
 
-boost::asio::awaitable<Result<bj::value>> Agent::send_once(const Call& call, std::optional<std::string>* token) {
+boost::asio::awaitable<Result<std::string>> Agent::send_once(const Call& call, std::optional<std::string>* token) {
     http::Request request;
     request.method = call.method;
     {
@@ -187,10 +197,10 @@ boost::asio::awaitable<Result<bj::value>> Agent::send_once(const Call& call, std
     http::Client& transport = **http_;
     auto response = co_await transport.send(std::move(request));
     if (!response) co_return std::unexpected(std::move(response.error()));
-    co_return decode_answer(*response);
+    co_return body_of(*response);
 }
 
-boost::asio::awaitable<Result<bj::value>> Agent::call(Call call) {
+boost::asio::awaitable<Result<std::string>> Agent::call(Call call) {
     std::optional<std::string> token;
     auto answer = co_await send_once(call, &token);
     if (answer || !says_session_invalid(answer.error()) || !token) {
@@ -234,7 +244,8 @@ boost::asio::awaitable<Result<void>> Agent::refresh(std::string refresh_jwt) {
               .auth = Call::Auth::Given,
               .bearer = refresh_jwt};
     std::optional<std::string> unused;
-    auto answer = co_await send_once(call, &unused);
+    auto refreshed = co_await send_once(call, &unused);
+    auto answer = json_of(std::move(refreshed));
     if (!answer) {
         // A refresh token that the service refuses stays refused: the session
         // is over. Transport failures and server errors may pass.
@@ -284,7 +295,8 @@ boost::asio::awaitable<Result<Session>> Agent::create_session(std::string identi
               .nsid = "com.atproto.server.createSession",
               .body = bj::serialize(input),
               .auth = Call::Auth::None};
-    auto answer = co_await this->call(std::move(call));
+    auto body = co_await this->call(std::move(call));
+    auto answer = json_of(std::move(body));
     if (!answer) co_return std::unexpected(std::move(answer.error()));
     auto session = Session::from_json(*answer);
     if (!session) co_return std::unexpected(std::move(session.error()));
@@ -312,17 +324,27 @@ boost::asio::awaitable<Result<Session>> Agent::resume_session(Session session) {
     co_return adopt(*updated);
 }
 
-boost::asio::awaitable<Result<bj::value>> Agent::query(std::string_view nsid, Params params, CallOptions options) {
+boost::asio::awaitable<Result<std::string>> Agent::query_body(std::string_view nsid, Params params,
+                                                              CallOptions options) {
     return call(Call{
         .method = "GET", .nsid = std::string(nsid), .params = std::move(params), .proxy = std::move(options.proxy)});
 }
 
-boost::asio::awaitable<Result<bj::value>> Agent::procedure(std::string_view nsid, bj::value input,
-                                                           CallOptions options) {
+boost::asio::awaitable<Result<std::string>> Agent::procedure_body(std::string_view nsid, bj::value input,
+                                                                  CallOptions options) {
     std::optional<std::string> body;
     if (!input.is_null()) body = bj::serialize(input);
     return call(
         Call{.method = "POST", .nsid = std::string(nsid), .body = std::move(body), .proxy = std::move(options.proxy)});
+}
+
+boost::asio::awaitable<Result<bj::value>> Agent::query(std::string_view nsid, Params params, CallOptions options) {
+    return json_of(query_body(nsid, std::move(params), std::move(options)));
+}
+
+boost::asio::awaitable<Result<bj::value>> Agent::procedure(std::string_view nsid, bj::value input,
+                                                           CallOptions options) {
+    return json_of(procedure_body(nsid, std::move(input), std::move(options)));
 }
 
 boost::asio::awaitable<Result<CreatedRecord>> Agent::create_record(std::string repo, std::string collection,

@@ -202,10 +202,13 @@ Result<bj::value> parse(std::string_view text) {
 }
 
 void detail::append_double(std::string& out, double d) {
-    // Boost writes "Infinity", which no parser takes back; a number too large
-    // for a double is read as infinite, as the service's was.
+    // Boost writes "Infinity" and "NaN", which no parser takes back. A number
+    // too large for a double is read as infinite, as the service's was; the
+    // parser makes NaN only of a zero with a huge exponent (0e999), which is zero.
     if (std::isinf(d)) {
         out += d > 0 ? "1e99999" : "-1e99999";
+    } else if (std::isnan(d)) {
+        out += "0E0";
     } else {
         out += bj::serialize(bj::value(d));
     }

@@ -2,57 +2,16 @@
 
 #include "lexicon_fields.hpp"
 
-namespace atproto::lexicon::actor {
+namespace atproto::lexicon {
 
-using detail::Fields;
-namespace json = boost::json;
+QUEV_LEXICON_DECODED(actor::ViewerState)
+QUEV_LEXICON_DECODED(actor::ProfileViewBasic)
+QUEV_LEXICON_DECODED(actor::ProfileView)
+QUEV_LEXICON_DECODED(actor::SavedFeed)
+QUEV_LEXICON_DECODED(actor::SavedFeedsPrefV2)
+QUEV_LEXICON_DECODED(actor::GetPreferencesOutput)
 
-std::optional<Error> fill(const json::value& v, ViewerState& out) { return detail::fill_fields(v, out); }
-
-Result<ViewerState> ViewerState::from_json(const json::value& v) { return detail::from_fill<ViewerState>(v); }
-
-std::optional<Error> fill(const json::value& v, ProfileViewBasic& out) { return detail::fill_fields(v, out); }
-
-Result<ProfileViewBasic> ProfileViewBasic::from_json(const json::value& v) {
-    return detail::from_fill<ProfileViewBasic>(v);
-}
-
-std::optional<Error> fill(const json::value& v, ProfileView& out) {
-    Fields fields(v);
-    return detail::read_fields(fields, static_cast<ProfileViewBasic&>(out))
-        .lenient("description", out.description)
-        .lenient("indexedAt", out.indexed_at)
-        .done();
-}
-
-Result<ProfileView> ProfileView::from_json(const json::value& v) { return detail::from_fill<ProfileView>(v); }
-
-std::optional<Error> fill(const json::value& v, SavedFeed& out) {
-    return Fields(v)
-        .required("id", out.id)
-        .required("type", out.type)
-        .required("value", out.value)
-        .required("pinned", out.pinned)
-        .done();
-}
-
-Result<SavedFeed> SavedFeed::from_json(const json::value& v) { return detail::from_fill<SavedFeed>(v); }
-
-std::optional<Error> fill(const json::value& v, SavedFeedsPrefV2& out) {
-    return Fields(v).required("items", out.items).done();
-}
-
-Result<SavedFeedsPrefV2> SavedFeedsPrefV2::from_json(const json::value& v) {
-    return detail::from_fill<SavedFeedsPrefV2>(v);
-}
-
-std::optional<Error> fill(const json::value& v, GetPreferencesOutput& out) {
-    return Fields(v).required("preferences", out.preferences).done();
-}
-
-Result<GetPreferencesOutput> GetPreferencesOutput::from_json(const json::value& v) {
-    return detail::from_fill<GetPreferencesOutput>(v);
-}
+namespace actor {
 
 std::span<const SavedFeed> GetPreferencesOutput::saved_feeds() const {
     for (auto it = preferences.rbegin(); it != preferences.rend(); ++it) {
@@ -61,4 +20,6 @@ std::span<const SavedFeed> GetPreferencesOutput::saved_feeds() const {
     return {};
 }
 
-}  // namespace atproto::lexicon::actor
+}  // namespace actor
+
+}  // namespace atproto::lexicon

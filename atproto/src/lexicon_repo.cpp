@@ -10,26 +10,26 @@
 
 namespace atproto::lexicon {
 
-using detail::Fields;
 namespace json = boost::json;
 
-std::optional<Error> label::fill(const json::value& v, label::Label& out) { return detail::fill_fields(v, out); }
+QUEV_LEXICON_DECODED(label::Label)
+QUEV_LEXICON_DECODED(repo::StrongRef)
+QUEV_LEXICON_DECODED(repo::CommitMeta)
+QUEV_LEXICON_DECODED(repo::CreateRecordOutput)
+QUEV_LEXICON_DECODED(repo::DeleteRecordOutput)
+QUEV_LEXICON_DECODED(moderation::CreateReportOutput)
+QUEV_LEXICON_DECODED(unspecced::AgeAssuranceState)
 
-Result<label::Label> label::Label::from_json(const json::value& v) { return detail::from_fill<Label>(v); }
-
-std::optional<Error> repo::fill(const json::value& v, repo::StrongRef& out) {
-    Fields fields(v);
-    fields.required("uri", out.uri).required("cid", out.cid);
-    if (fields.ok()) {
-        for (const auto& member : fields.object()) {
-            if (member.key() != "uri" && member.key() != "cid")
-                out.extra.emplace(member.key(), detail::owned_copy(member.value()));
+detail::Failure detail::read(const Token* t, repo::StrongRef& out) {
+    return read_object(t, out, [&](const auto&) {
+        const Token* end = next(t);
+        for (const Token* key = t + 1; key != end; key = next(key + 1)) {
+            const std::string_view name = key->view();
+            // A key given twice: its last value, in its first place.
+            if (name != "uri" && name != "cid") out.extra[name] = capture(key + 1);
         }
-    }
-    return fields.done();
+    });
 }
-
-Result<repo::StrongRef> repo::StrongRef::from_json(const json::value& v) { return detail::from_fill<StrongRef>(v); }
 
 json::value repo::StrongRef::to_json() const {
     json::object out;
@@ -37,25 +37,6 @@ json::value repo::StrongRef::to_json() const {
     out["cid"] = cid;
     for (const auto& member : extra) out.emplace(member.key(), member.value());
     return out;
-}
-
-std::optional<Error> repo::fill(const json::value& v, repo::CommitMeta& out) {
-    return Fields(v).required("cid", out.cid).required("rev", out.rev).done();
-}
-
-Result<repo::CommitMeta> repo::CommitMeta::from_json(const json::value& v) { return detail::from_fill<CommitMeta>(v); }
-
-std::optional<Error> repo::fill(const json::value& v, repo::CreateRecordOutput& out) {
-    return Fields(v)
-        .required("uri", out.uri)
-        .required("cid", out.cid)
-        .optional("commit", out.commit)
-        .optional("validationStatus", out.validation_status)
-        .done();
-}
-
-Result<repo::CreateRecordOutput> repo::CreateRecordOutput::from_json(const json::value& v) {
-    return detail::from_fill<CreateRecordOutput>(v);
 }
 
 json::value repo::CreateRecord::to_json() const {
@@ -69,14 +50,6 @@ json::value repo::CreateRecord::to_json() const {
     return out;
 }
 
-std::optional<Error> repo::fill(const json::value& v, repo::DeleteRecordOutput& out) {
-    return Fields(v).optional("commit", out.commit).done();
-}
-
-Result<repo::DeleteRecordOutput> repo::DeleteRecordOutput::from_json(const json::value& v) {
-    return detail::from_fill<DeleteRecordOutput>(v);
-}
-
 json::value repo::DeleteRecord::to_json() const {
     json::object out;
     out["repo"] = repo;
@@ -85,21 +58,6 @@ json::value repo::DeleteRecord::to_json() const {
     if (swap_record) out["swapRecord"] = *swap_record;
     if (swap_commit) out["swapCommit"] = *swap_commit;
     return out;
-}
-
-std::optional<Error> moderation::fill(const json::value& v, moderation::CreateReportOutput& out) {
-    return Fields(v)
-        .required("id", out.id)
-        .required("reasonType", out.reason_type)
-        .optional("reason", out.reason)
-        .required("subject", out.subject)
-        .required("reportedBy", out.reported_by)
-        .required("createdAt", out.created_at)
-        .done();
-}
-
-Result<moderation::CreateReportOutput> moderation::CreateReportOutput::from_json(const json::value& v) {
-    return detail::from_fill<CreateReportOutput>(v);
 }
 
 json::value moderation::CreateReport::to_json() const {
@@ -113,14 +71,6 @@ json::value moderation::CreateReport::to_json() const {
     if (reason) out["reason"] = *reason;
     out["subject"] = std::move(ref);
     return out;
-}
-
-std::optional<Error> unspecced::fill(const json::value& v, unspecced::AgeAssuranceState& out) {
-    return Fields(v).required("status", out.status).optional("lastInitiatedAt", out.last_initiated_at).done();
-}
-
-Result<unspecced::AgeAssuranceState> unspecced::AgeAssuranceState::from_json(const json::value& v) {
-    return detail::from_fill<AgeAssuranceState>(v);
 }
 
 }  // namespace atproto::lexicon

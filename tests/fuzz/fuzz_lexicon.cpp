@@ -15,6 +15,9 @@
 #include <atproto/lexicon/unspecced.hpp>
 #include <logging/log.hpp>
 
+#include <boost/json/parse.hpp>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -35,17 +38,33 @@ void feed_items(const std::vector<lex::feed::FeedViewPost>& items) {
     }
 }
 
-// A body the one-pass reader takes gives the value the parsed document gives.
+bool holds_a_fraction(const boost::json::value& v) {
+    switch (v.kind()) {
+        case boost::json::kind::double_: return true;
+        case boost::json::kind::array:
+            return std::ranges::any_of(v.get_array(), [](const auto& e) { return holds_a_fraction(e); });
+        case boost::json::kind::object:
+            return std::ranges::any_of(v.get_object(), [](const auto& m) { return holds_a_fraction(m.value()); });
+        default: return false;
+    }
+}
+
+// A body reads as its parsed document written compactly: the same error, or
+// the same value (compared where no number had a fraction, which the parser
+// may round differently once written out).
 template <typename T>
 void same_as_document(std::string_view body) {
-    T direct;
-    if (!read_in_one_pass(body, direct)) return;
-    atproto::Result<T> document = std::unexpected(atproto::Error::decode("not decoded"));
-    (void)lex::detail::parse_and(body, [&](const boost::json::value& v) -> atproto::Result<void> {
-        document = T::from_json(v);
-        return {};
-    });
-    if (!document || !(direct == *document)) __builtin_trap();
+    boost::json::error_code ec;
+    const boost::json::value parsed = boost::json::parse(body, ec);
+    if (ec) return;
+    const auto direct = lex::decode<T>(body);
+    const auto document = lex::decode<T>(atproto::json::RawValue(parsed).text());
+    if (direct.has_value() != document.has_value()) __builtin_trap();
+    if (!direct) {
+        if (direct.error().message != document.error().message) __builtin_trap();
+    } else if (!holds_a_fraction(parsed) && !(*direct == *document)) {
+        __builtin_trap();
+    }
 }
 
 }  // namespace
@@ -62,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view body(reinterpret_cast<const char*>(data), size);
     same_as_document<lex::feed::FeedPage>(body);
     same_as_document<lex::feed::GetPostsOutput>(body);
+    same_as_document<lex::convo::ListConvosOutput>(body);
+    same_as_document<lex::labeler::GetServicesOutput>(body);
     if (auto page = lex::decode<lex::feed::FeedPage>(body)) feed_items(page->feed);
     if (auto posts = lex::decode<lex::feed::GetPostsOutput>(body)) {
         for (const auto& post : posts->posts) (void)bluesky::to_feed_message(account, "l", post);

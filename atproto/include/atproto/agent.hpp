@@ -86,6 +86,12 @@ public:
     // POST /xrpc/<nsid> with `input` as JSON body (no body when `input` is null).
     boost::asio::awaitable<Result<boost::json::value>> procedure(std::string_view nsid, boost::json::value input,
                                                                  CallOptions options = {});
+    // The same two calls, answering with the body as it came (empty when
+    // there was none), for callers that read it themselves.
+    boost::asio::awaitable<Result<std::string>> query_body(std::string_view nsid, Params params,
+                                                           CallOptions options = {});
+    boost::asio::awaitable<Result<std::string>> procedure_body(std::string_view nsid, boost::json::value input,
+                                                               CallOptions options = {});
 
     // com.atproto.repo.createRecord.
     boost::asio::awaitable<Result<CreatedRecord>> create_record(std::string repo, std::string collection,
@@ -101,8 +107,9 @@ private:
     struct Call;
     using Flight = SharedResult<Result<void>>;
 
-    boost::asio::awaitable<Result<boost::json::value>> call(Call call);
-    boost::asio::awaitable<Result<boost::json::value>> send_once(const Call& call, std::optional<std::string>* token);
+    // The body of the answer.
+    boost::asio::awaitable<Result<std::string>> call(Call call);
+    boost::asio::awaitable<Result<std::string>> send_once(const Call& call, std::optional<std::string>* token);
     boost::asio::awaitable<Result<void>> refresh_after(std::string expired_access);
     boost::asio::awaitable<Result<void>> refresh(std::string refresh_jwt);
     // Keeps the session of an answer (from create or resume) and its server.

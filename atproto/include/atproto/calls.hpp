@@ -1,6 +1,7 @@
 #pragma once
-// Typed XRPC calls: a lexicon call value in, its decoded answer out. A
-// failed request and an answer that does not decode are both errors.
+// Typed XRPC calls: a lexicon call value in, its answer out, read straight
+// from the body. A failed request and an answer that does not decode are
+// both errors.
 // Chat calls go through the chat service's proxy and reports through the
 // moderation service's; the caller names it ("<did>#bsky_chat", "<did>#atproto_labeler").
 
@@ -22,18 +23,27 @@
 
 namespace atproto {
 
+namespace detail {
+
+// The answer read straight from its body; an empty one reads as null.
+template <typename Output>
+Result<Output> decode_answer(Result<std::string> body) {
+    if (!body) return std::unexpected(std::move(body.error()));
+    return lexicon::decode<Output>(body->empty() ? std::string_view("null") : std::string_view(*body));
+}
+
+}  // namespace detail
+
 template <lexicon::QueryCall C>
 boost::asio::awaitable<Result<typename C::Output>> call(Agent& agent, C request, CallOptions options = {}) {
-    auto answer = co_await agent.query(C::nsid, request.to_params(), std::move(options));
-    if (!answer) co_return std::unexpected(std::move(answer.error()));
-    co_return C::Output::from_json(*answer);
+    auto body = co_await agent.query_body(C::nsid, request.to_params(), std::move(options));
+    co_return detail::decode_answer<typename C::Output>(std::move(body));
 }
 
 template <lexicon::ProcedureCall C>
 boost::asio::awaitable<Result<typename C::Output>> call(Agent& agent, C request, CallOptions options = {}) {
-    auto answer = co_await agent.procedure(C::nsid, request.to_json(), std::move(options));
-    if (!answer) co_return std::unexpected(std::move(answer.error()));
-    co_return C::Output::from_json(*answer);
+    auto body = co_await agent.procedure_body(C::nsid, request.to_json(), std::move(options));
+    co_return detail::decode_answer<typename C::Output>(std::move(body));
 }
 
 // The service's own calls.

@@ -34,8 +34,9 @@ Result<const boost::json::object*> object_of(const boost::json::value& value, st
 
 // A value kept as its compact text, read when asked: for values the client
 // reads a few fields of once, if at all, such as a post's record. The text is
-// what `boost::json::serialize` writes, but for an infinite number: 1e99999,
-// which reads back as one. Empty, it is null.
+// what `boost::json::serialize` writes, but for numbers it cannot write so that
+// they read back: an infinite one is 1e99999, which reads back as one, and NaN
+// (what the parser makes of 0e999) is zero. Empty, it is null.
 class RawValue {
 public:
     RawValue() = default;

@@ -106,8 +106,14 @@ Result<ChatMessage> to_chat_message(const std::string& chat_id, const convo::Mes
 
 Result<FeedMessage> to_feed_message(const std::string& account, const std::string& list_id,
                                     const feed::PostView& post) {
-    auto record = post.post_record();
-    if (!record) return std::unexpected(std::move(record.error()));
+    // The record as read along with the view; a view put together by hand has it read now.
+    std::optional<feed::PostRecord> read_now;
+    const feed::PostRecord* record = post.record_read.post ? &*post.record_read.post : nullptr;
+    if (!record) {
+        auto read = post.post_record();
+        if (!read) return std::unexpected(std::move(read.error()));
+        record = &read_now.emplace(std::move(*read));
+    }
     std::optional<FeedMessageReply> reply_to;
     if (record->reply) reply_to = FeedMessageReply{record->reply->root.uri, record->reply->parent.uri};
     const Datetime sort_at = record->created_at <= post.indexed_at ? record->created_at : post.indexed_at;
@@ -123,7 +129,7 @@ Result<FeedMessage> to_feed_message(const std::string& account, const std::strin
         .sort_at = sort_at,
         .stats = {post.like_count.value_or(0), post.quote_count.value_or(0), post.reply_count.value_or(0),
                   post.repost_count.value_or(0)},
-        .text = std::move(record->text),
+        .text = record->text,
         .user = to_user(post.author),
         .liked = std::move(liked),
     };

@@ -88,8 +88,16 @@ struct PostView {
     Datetime indexed_at;
     std::optional<PostViewerState> viewer;
     std::vector<label::Label> labels;
+    // The record as a post, read along with the view so that it is not read
+    // again; absent when the record is not a post record, or when the view
+    // was put together by hand. It follows from `record` and takes no part
+    // in comparisons; whoever changes `record` changes or resets it.
+    struct ReadAlong {
+        std::optional<PostRecord> post;
+        bool operator==(const ReadAlong&) const { return true; }
+    } record_read = {};
 
-    // The record read as an app.bsky.feed.post.
+    // The record read as an app.bsky.feed.post: the one read along, else `record` read now.
     Result<PostRecord> post_record() const;
 
     static Result<PostView> from_json(const boost::json::value& v);
@@ -184,10 +192,6 @@ struct FeedPage {
     bool operator==(const FeedPage&) const = default;
 };
 
-// Read straight from an answer's body by `decode` when the body is as the
-// service writes it (false otherwise, and `decode` reads the parsed document).
-bool read_in_one_pass(std::string_view body, FeedPage& out);
-
 struct GetTimeline {
     static constexpr std::string_view nsid = "app.bsky.feed.getTimeline";
     using Output = FeedPage;
@@ -240,8 +244,6 @@ struct GetPostsOutput {
     static Result<GetPostsOutput> from_json(const boost::json::value& v);
     bool operator==(const GetPostsOutput&) const = default;
 };
-
-bool read_in_one_pass(std::string_view body, GetPostsOutput& out);
 
 struct GetPosts {
     static constexpr std::string_view nsid = "app.bsky.feed.getPosts";

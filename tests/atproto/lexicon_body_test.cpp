@@ -1,9 +1,17 @@
-// Feed pages read straight from the body: whatever the body, `decode` gives
-// what the reader of the parsed document gives (the value, every field of
-// it, the error, the log lines), and the one-pass reader takes the bodies
-// the service writes.
+// Answers read straight from their body: whatever the body, `decode` gives
+// what it gives for the parsed document of the body written compactly (the
+// value, every field of it, the error, the log lines): whitespace, escapes,
+// keys given twice and the order of members change nothing. Values kept as
+// they came outlive the body and read back as what the document holds.
 
+#include <atproto/lexicon/actor.hpp>
+#include <atproto/lexicon/convo.hpp>
 #include <atproto/lexicon/feed.hpp>
+#include <atproto/lexicon/graph.hpp>
+#include <atproto/lexicon/labeler.hpp>
+#include <atproto/lexicon/moderation.hpp>
+#include <atproto/lexicon/repo.hpp>
+#include <atproto/lexicon/unspecced.hpp>
 #include <logging/sinks.hpp>
 
 #include <boost/json/parse.hpp>
@@ -13,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -34,16 +43,8 @@ std::string file(const std::filesystem::path& path) {
     return out.str();
 }
 
-template <typename T>
-Result<T> through_document(std::string_view body) {
-    Result<T> out = std::unexpected(Error::decode("not decoded"));
-    auto parsed = detail::parse_and(body, [&](const json::value& v) -> Result<void> {
-        out = T::from_json(v);
-        return {};
-    });
-    if (!parsed) return std::unexpected(std::move(parsed.error()));
-    return out;
-}
+// The body's parsed document, written compactly.
+std::string as_document(std::string_view body) { return RawValue(json::parse(body)).text().data(); }
 
 struct Outcome {
     std::optional<std::string> error;
@@ -51,47 +52,36 @@ struct Outcome {
 };
 
 template <typename T>
-Outcome outcome(const Result<T>& result, logging::ScopedCapture& capture) {
-    return {result ? std::nullopt : std::optional(result.error().message), capture.sink().records()};
+Result<T> decode_logged(std::string_view body, Outcome& outcome) {
+    logging::ScopedCapture capture;
+    Result<T> result = decode<T>(body);
+    outcome = {result ? std::nullopt : std::optional(result.error().message), capture.sink().records()};
+    return result;
 }
 
-// `decode` and the document agree on `body`; returns whether the one-pass
-// reader took it (and then checks its value too).
+// `body` (valid JSON) reads as its document does; returns whether it decodes.
 template <typename T>
-bool expect_same(std::string_view body) {
-    Result<T> expected = std::unexpected(Error::decode(""));
-    Outcome expected_outcome;
-    {
-        logging::ScopedCapture capture;
-        expected = through_document<T>(body);
-        expected_outcome = outcome(expected, capture);
+bool expect_as_document(std::string_view body) {
+    Outcome expected_outcome, outcome;
+    const std::string document = as_document(body);
+    const Result<T> expected = decode_logged<T>(document, expected_outcome);
+    const Result<T> decoded = decode_logged<T>(body, outcome);
+    EXPECT_EQ(outcome.error, expected_outcome.error);
+    EXPECT_EQ(outcome.lines, expected_outcome.lines);
+    if (decoded && expected) {
+        EXPECT_TRUE(*decoded == *expected);
     }
-    {
-        logging::ScopedCapture capture;
-        const Result<T> decoded = decode<T>(body);
-        const Outcome decoded_outcome = outcome(decoded, capture);
-        EXPECT_EQ(decoded_outcome.error, expected_outcome.error);
-        EXPECT_EQ(decoded_outcome.lines, expected_outcome.lines);
-        if (decoded && expected) {
-            EXPECT_TRUE(*decoded == *expected);
-        }
-    }
-    logging::ScopedCapture quiet;
-    T direct;
-    const bool taken = read_in_one_pass(body, direct);
-    EXPECT_TRUE(quiet.sink().records().empty()) << "the one-pass reader logs nothing";
-    if (taken) {
-        EXPECT_TRUE(expected) << "taken, though the document fails: " << expected.error().message;
-        if (expected) {
-            EXPECT_TRUE(direct == *expected);
-        }
-    }
-    return taken;
+    return decoded.has_value();
 }
 
-// Every captured answer: the feed pages and post lists are taken in one
-// pass; every other answer fails as a page the way the document does.
-TEST(LexiconOnePass, CapturedAnswersAgreeWithTheDocument) {
+template <typename... Ts>
+void expect_all_as_document(std::string_view body) {
+    (expect_as_document<Ts>(body), ...);
+}
+
+// Every captured answer, read as each answer the client reads: the feed
+// pages and post lists decode, and every answer reads as its document.
+TEST(LexiconBody, CapturedAnswersReadAsTheirDocument) {
     std::vector<std::filesystem::path> dirs{std::filesystem::path(QUEV_TEST_FIXTURES) / "service"};
     const auto shared =
         std::filesystem::path(QUEV_TEST_FIXTURES) / ".." / ".." / ".." / "shared" / "fixtures" / "service";
@@ -103,16 +93,19 @@ TEST(LexiconOnePass, CapturedAnswersAgreeWithTheDocument) {
             const std::string name = entry.path().filename().string();
             SCOPED_TRACE(entry.path().string());
             const std::string body = file(entry.path());
-            const bool page_taken = expect_same<feed::FeedPage>(body);
-            const bool posts_taken = expect_same<feed::GetPostsOutput>(body);
-            const bool is_page =
-                name.starts_with("getTimeline") || name.starts_with("getAuthorFeed") || name.starts_with("getListFeed");
-            if (is_page && through_document<feed::FeedPage>(body)) {
-                EXPECT_TRUE(page_taken);
-                ++pages;
+            const bool page = expect_as_document<feed::FeedPage>(body);
+            const bool posts = expect_as_document<feed::GetPostsOutput>(body);
+            expect_all_as_document<feed::GetFeedGeneratorsOutput, graph::GetFollowsOutput, graph::GetListsOutput,
+                                   actor::GetPreferencesOutput, labeler::GetServicesOutput, convo::ListConvosOutput,
+                                   convo::ConvoOutput, convo::GetMessagesOutput, convo::MessageView,
+                                   repo::CreateRecordOutput, repo::DeleteRecordOutput, moderation::CreateReportOutput,
+                                   unspecced::AgeAssuranceState>(body);
+            if (name.starts_with("getTimeline") || name.starts_with("getAuthorFeed") ||
+                name.starts_with("getListFeed")) {
+                pages += page;
             }
             if (name.starts_with("getPosts")) {
-                EXPECT_TRUE(posts_taken);
+                EXPECT_TRUE(posts);
                 ++post_lists;
             }
         }
@@ -155,11 +148,12 @@ std::string replaced(std::string body, std::string_view from, std::string_view t
     return body;
 }
 
-TEST(LexiconOnePass, EditedPagesAgreeWithTheDocument) {
+// Valid bodies read as their document; the others fail as invalid JSON.
+TEST(LexiconBody, EditedPagesReadAsTheirDocument) {
     struct Case {
         const char* name;
         std::string body;
-        bool taken;  // by the one-pass reader; otherwise through the document
+        int items;  // the page keeps of its three; -1: the page fails
     };
     const std::string long_text = [] {
         std::string text;
@@ -168,78 +162,85 @@ TEST(LexiconOnePass, EditedPagesAgreeWithTheDocument) {
     }();
     const std::string deep = std::string(70, '[') + std::string(70, ']');
     const std::vector<Case> cases{
-        {"as the service writes it", page, true},
+        {"as the service writes it", page, 3},
         {"unknown members",
          replaced(replaced(page, R"("handle":"a.test")", R"("handle":"a.test","pronouns":{"a":[1]})"),
                   R"("cursor":"c1")", R"("cursor":"c1","extra":[{"$type":"x"}])"),
-         true},
+         3},
         {"a $type in a view that has none",
          replaced(page, R"("did":"did:plc:a",)",
                   R"("$type":"app.bsky.actor.defs#profileViewBasic","did":"did:plc:a",)"),
-         true},
-        {"optional counts absent", replaced(page, R"("replyCount":1,)", ""), true},
-        {"no cursor", replaced(page, R"(,"cursor":"c1")", ""), true},
-        {"no viewer", replaced(page, R"("viewer":{"like":"at://l","threadMuted":false},)", ""), true},
-        {"optional null", replaced(page, R"("displayName":"A")", R"("displayName":null)"), true},
-        {"lenient null", replaced(page, R"("avatar":"https://x/a.jpg")", R"("avatar":null)"), true},
-        {"escapes", replaced(page, R"("text":"hi")", R"("text":"h\"i\n\u00e9\ud83d\ude00\/")"), true},
-        {"escaped key", replaced(page, R"("handle":"a.test")", R"("h\u0061ndle":"a.test")"), true},
-        {"long escaped text", replaced(page, R"("text":"hi")", R"("text":")" + long_text + "\""), true},
-        {"long escaped string in a field", replaced(page, R"("uri":"at://r")", R"("uri":")" + long_text + "\""), true},
-        {"whitespace around", " \n\t" + page + "\n ", true},
-        {"no items", R"({"feed":[]})", true},
-        {"empty union member", replaced(page, R"({"$type":"app.bsky.feed.defs#reasonPin"})", "{}"), true},
+         3},
+        {"optional counts absent", replaced(page, R"("replyCount":1,)", ""), 3},
+        {"no cursor", replaced(page, R"(,"cursor":"c1")", ""), 3},
+        {"no viewer", replaced(page, R"("viewer":{"like":"at://l","threadMuted":false},)", ""), 3},
+        {"optional null", replaced(page, R"("displayName":"A")", R"("displayName":null)"), 3},
+        {"lenient null", replaced(page, R"("avatar":"https://x/a.jpg")", R"("avatar":null)"), 3},
+        {"escapes", replaced(page, R"("text":"hi")", R"("text":"h\"i\n\u00e9\ud83d\ude00\/")"), 3},
+        {"escaped key", replaced(page, R"("handle":"a.test")", R"("h\u0061ndle":"a.test")"), 3},
+        {"long escaped text", replaced(page, R"("text":"hi")", R"("text":")" + long_text + "\""), 3},
+        {"long escaped string in a field", replaced(page, R"("uri":"at://r")", R"("uri":")" + long_text + "\""), 3},
+        {"whitespace around", " \n\t" + page + "\n ", 3},
+        {"no items", R"({"feed":[]})", 0},
+        {"empty union member", replaced(page, R"({"$type":"app.bsky.feed.defs#reasonPin"})", "{}"), 3},
         {"$type after other members",
          replaced(page, R"({"$type":"app.bsky.feed.defs#notFoundPost","uri":"at://r")",
                   R"({"uri":"at://r","$type":"app.bsky.feed.defs#notFoundPost")"),
-         true},
-        {"$type not a string", replaced(page, R"({"$type":"app.bsky.feed.defs#reasonPin"})", R"({"$type":5})"), true},
-        {"required null", replaced(page, R"("cid":"bafy1")", R"("cid":null)"), false},
-        {"required missing", replaced(page, R"("cid":"bafy1",)", ""), false},
-        {"required of the wrong type", replaced(page, R"("handle":"a.test")", R"("handle":7)"), false},
-        {"optional of the wrong type", replaced(page, R"("likeCount":3)", R"("likeCount":"3")"), false},
-        {"lenient of the wrong type", replaced(page, R"("avatar":"https://x/a.jpg")", R"("avatar":5)"), false},
+         3},
+        {"$type not a string", replaced(page, R"({"$type":"app.bsky.feed.defs#reasonPin"})", R"({"$type":5})"), 3},
+        {"required null", replaced(page, R"("cid":"bafy1")", R"("cid":null)"), 2},
+        {"required missing", replaced(page, R"("cid":"bafy1",)", ""), 2},
+        {"required of the wrong type", replaced(page, R"("handle":"a.test")", R"("handle":7)"), 2},
+        {"optional of the wrong type", replaced(page, R"("likeCount":3)", R"("likeCount":"3")"), 2},
+        {"lenient of the wrong type", replaced(page, R"("avatar":"https://x/a.jpg")", R"("avatar":5)"), 3},
         {"lenient date that does not parse",
-         replaced(page, R"("createdAt":"2024-01-01T00:00:00Z"},)", R"("createdAt":"yesterday"},)"), false},
+         replaced(page, R"("createdAt":"2024-01-01T00:00:00Z"},)", R"("createdAt":"yesterday"},)"), 3},
         {"required date that does not parse",
-         replaced(page, R"("indexedAt":"2024-01-01T00:00:01Z")", R"("indexedAt":"2024-13-01T00:00:01Z")"), false},
-        {"a label that does not decode", replaced(page, R"("uri":"did:plc:a")", R"("uri":1)"), false},
-        {"count beyond 64 bits signed", replaced(page, R"("likeCount":3)", R"("likeCount":9223372036854775808)"),
-         false},
-        {"count with a fraction", replaced(page, R"("likeCount":3)", R"("likeCount":3.0)"), false},
+         replaced(page, R"("indexedAt":"2024-01-01T00:00:01Z")", R"("indexedAt":"2024-13-01T00:00:01Z")"), 2},
+        {"a label that does not decode", replaced(page, R"("uri":"did:plc:a")", R"("uri":1)"), 3},
+        {"count beyond 64 bits signed", replaced(page, R"("likeCount":3)", R"("likeCount":9223372036854775808)"), 2},
+        {"count with a fraction", replaced(page, R"("likeCount":3)", R"("likeCount":3.0)"), 2},
         {"null record",
-         replaced(page, R"("record":{"text":"pinned","createdAt":"2024-01-02T00:00:00Z"})", R"("record":null)"), false},
+         replaced(page, R"("record":{"text":"pinned","createdAt":"2024-01-02T00:00:00Z"})", R"("record":null)"), 3},
         {"field given twice",
          replaced(page, R"("uri":"at://did:plc:a/app.bsky.feed.post/1")",
                   R"("uri":"at://x","uri":"at://did:plc:a/app.bsky.feed.post/1")"),
-         false},
+         3},
         {"$type twice",
          replaced(page, R"("$type":"app.bsky.feed.defs#reasonPin")",
                   R"("$type":"app.bsky.feed.defs#reasonPin","$type":"app.bsky.feed.defs#reasonRepost")"),
-         false},
+         2},
         {"$type twice in an unknown member",
-         replaced(page, R"("x":[1,{"y":null}])", R"("x":[1,{"y":null}],"$type":"app.bsky.feed.defs#reasonPin")"),
-         false},
-        {"union member not an object", replaced(page, R"({"$type":"app.bsky.feed.defs#reasonPin"})", "[1]"), false},
-        {"items not objects", R"({"feed":[1,"two",null]})", false},
-        {"feed not a list", R"({"feed":{}})", false},
-        {"not an object", "[]", false},
-        {"empty body", "", false},
-        {"truncated", page.substr(0, page.size() / 2), false},
-        {"trailing data", page + "x", false},
-        {"two documents", page + page, false},
-        {"invalid UTF-8", replaced(page, R"("text":"hi")", "\"text\":\"h\xff\""), false},
-        {"nested too deep", replaced(page, R"("s":"\u00e9")", "\"s\":" + deep), false},
+         replaced(page, R"("x":[1,{"y":null}])", R"("x":[1,{"y":null}],"$type":"app.bsky.feed.defs#reasonPin")"), 3},
+        {"union member not an object", replaced(page, R"({"$type":"app.bsky.feed.defs#reasonPin"})", "[1]"), 2},
+        {"items not objects", R"({"feed":[1,"two",null]})", 0},
+        {"feed not a list", R"({"feed":{}})", -1},
+        {"not an object", "[]", -1},
+        {"empty body", "", -1},
+        {"truncated", page.substr(0, page.size() / 2), -1},
+        {"trailing data", page + "x", -1},
+        {"two documents", page + page, -1},
+        {"invalid UTF-8", replaced(page, R"("text":"hi")", "\"text\":\"h\xff\""), -1},
+        {"nested too deep", replaced(page, R"("s":"\u00e9")", "\"s\":" + deep), -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(expect_same<feed::FeedPage>(c.body), c.taken);
+        json::error_code ec;
+        json::parse(c.body, ec);
+        if (!ec) expect_as_document<feed::FeedPage>(c.body);
+        logging::ScopedCapture quiet;
+        const auto page = decode<feed::FeedPage>(c.body);
+        EXPECT_EQ(page ? static_cast<int>(page->feed.size()) : -1, c.items);
+        if (ec) {
+            ASSERT_FALSE(page);
+            EXPECT_TRUE(page.error().message.starts_with("invalid JSON")) << page.error().message;
+        }
     }
 }
 
 // Many items taken from a captured timeline, as the benchmarks read them, and
 // a list of posts.
-TEST(LexiconOnePass, LongPagesAgreeWithTheDocument) {
+TEST(LexiconBody, LongPagesReadAsTheirDocument) {
     const json::value captured =
         json::parse(file(std::filesystem::path(QUEV_TEST_FIXTURES) / "service" / "getTimeline.json"));
     const json::array& source = captured.at("feed").as_array();
@@ -250,18 +251,24 @@ TEST(LexiconOnePass, LongPagesAgreeWithTheDocument) {
         posts.push_back(item.at("post"));
         feed.push_back(std::move(item));
     }
-    EXPECT_TRUE(expect_same<feed::FeedPage>(json::serialize(json::object{{"feed", feed}, {"cursor", "next"}})));
-    EXPECT_TRUE(expect_same<feed::GetPostsOutput>(json::serialize(json::object{{"posts", posts}})));
+    EXPECT_TRUE(expect_as_document<feed::FeedPage>(json::serialize(json::object{{"feed", feed}, {"cursor", "next"}})));
+    EXPECT_TRUE(expect_as_document<feed::GetPostsOutput>(json::serialize(json::object{{"posts", posts}})));
     const auto decoded = decode<feed::FeedPage>(json::serialize(json::object{{"feed", feed}}));
     ASSERT_TRUE(decoded);
     ASSERT_EQ(decoded->feed.size(), 300u);
-    EXPECT_EQ(decoded->feed[299].post.post_record()->text, "post number 299");
+    // Each record was read as a post along with its view, as its text reads.
+    for (std::size_t i = 0; i < 300; ++i) {
+        const auto& post = decoded->feed[i].post;
+        ASSERT_TRUE(post.record_read.post) << i;
+        EXPECT_EQ(post.record_read.post->text, "post number " + std::to_string(i));
+        EXPECT_EQ(*post.record_read.post, *decode<feed::PostRecord>(post.record.text())) << i;
+    }
 }
 
-// A post's record is kept as compact text, written the same way whether it
-// is read in one pass or from the document, whatever escapes and numbers it
-// came with, and reads back as the same value once the page is gone.
-TEST(LexiconOnePass, RecordsAreKeptAsCompactText) {
+// A post's record is kept as compact text, written as its document would
+// be, whatever escapes, numbers and repeated keys it came with, and reads
+// back as the same value once the page is gone.
+TEST(LexiconBody, RecordsAreKeptAsCompactText) {
     const std::string timeline = file(std::filesystem::path(QUEV_TEST_FIXTURES) / "service" / "getTimeline.json");
     const std::vector<std::string> bodies{
         timeline,
@@ -269,14 +276,18 @@ TEST(LexiconOnePass, RecordsAreKeptAsCompactText) {
         replaced(page, R"("text":"hi")", R"("text":"h\"i\n\t\u0001\\ \u00e9\ud83d\ude00\/ é")"),
         replaced(page, R"("s":"\u00e9")",
                  R"("s\n":[[],{},-0,0.25,-1e-7,1E2,9223372036854775807,-9223372036854775808])"),
+        // A key given twice, at the top and further in: once, with its last value.
+        replaced(replaced(page, R"("text":"pinned")", R"("text":"first","text":"pinned")"), R"("s":"\u00e9")",
+                 R"("s":{"a":1,"b":2,"a":[3]})"),
     };
     for (const auto& body : bodies) {
         SCOPED_TRACE(body.substr(0, 200));
         const json::value document = json::parse(body);
         std::vector<RawValue> kept;
         {
-            feed::FeedPage page_read;
-            ASSERT_TRUE(read_in_one_pass(body, page_read));
+            auto decoded = decode<feed::FeedPage>(body);
+            ASSERT_TRUE(decoded) << decoded.error().message;
+            const feed::FeedPage& page_read = *decoded;
             ASSERT_EQ(page_read.feed.size(), document.at("feed").as_array().size());
             for (std::size_t i = 0; i < page_read.feed.size(); ++i) {
                 const json::value& record = document.at("feed").at(i).at("post").at("record");
@@ -292,7 +303,13 @@ TEST(LexiconOnePass, RecordsAreKeptAsCompactText) {
         }
     }
 
-    // Read from the parsed document the record is written the same way, and
+    // The repeated text counts with its last value, in the record read as a post too.
+    const auto repeated = decode<feed::FeedPage>(bodies.back());
+    ASSERT_TRUE(repeated);
+    EXPECT_EQ(repeated->feed[1].post.record.text(), R"({"text":"pinned","createdAt":"2024-01-02T00:00:00Z"})");
+    EXPECT_EQ(repeated->feed[1].post.post_record()->text, "pinned");
+
+    // Written from a parsed document the record is the same text, and
     // equal records are equal however they are written.
     const json::value record = json::parse(R"({"text":"\u00e9","n":[1.5,2]})");
     EXPECT_EQ(RawValue(record).text(), json::serialize(record));
@@ -306,11 +323,47 @@ TEST(LexiconOnePass, RecordsAreKeptAsCompactText) {
     EXPECT_EQ(RawValue(), RawValue(json::value()));
 }
 
+// A number the parser cannot hold as written, in a post's record: a zero
+// with a huge exponent is zero and one too large is infinite; the record is
+// written so that it reads back, and the post still reads as one.
+TEST(LexiconBody, RecordsWithOutlandishNumbersReadBack) {
+    struct Case {
+        const char* number;
+        const char* written;
+        double value;
+    };
+    const std::vector<Case> cases{
+        {"0e999", "0E0", 0.0},          {"-0.000e+99999", "0E0", 0.0},
+        {"1e400", "1e99999", HUGE_VAL}, {"-1e400", "-1e99999", -HUGE_VAL},
+        {"1e-400", "0E0", 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        const std::string record =
+            std::string(R"({"text":"t","createdAt":"2024-01-02T00:00:00Z","n":)") + c.number + "}";
+        const std::string written =
+            std::string(R"({"text":"t","createdAt":"2024-01-02T00:00:00Z","n":)") + c.written + "}";
+        const auto decoded =
+            decode<feed::FeedPage>(replaced(page, R"({"text":"pinned","createdAt":"2024-01-02T00:00:00Z"})", record));
+        ASSERT_TRUE(decoded);
+        ASSERT_EQ(decoded->feed.size(), 3u);
+        const auto& post = decoded->feed[1].post;
+        EXPECT_EQ(post.record.text(), written);
+        EXPECT_EQ(RawValue(json::parse(record)).text(), written);
+        EXPECT_EQ(post.record.value().at("n").as_double(), c.value);
+        // Read again from its text, as a view put together by hand is.
+        feed::PostView by_hand = post;
+        by_hand.record_read = {};
+        ASSERT_TRUE(by_hand.post_record());
+        EXPECT_EQ(by_hand.post_record()->text, "t");
+    }
+}
+
 // A union member of a kind this client does not know is kept in memory of
 // its own: copies and moves of it outlive the page and every other member,
 // it can still be changed and grow well past what it held, and threads may
 // copy it at once.
-TEST(LexiconOnePass, UnknownMembersOutliveTheirPage) {
+TEST(LexiconBody, UnknownMembersOutliveTheirPage) {
     const json::value timeline =
         json::parse(file(std::filesystem::path(QUEV_TEST_FIXTURES) / "service" / "getTimeline.json"));
     json::array feed;
@@ -327,8 +380,9 @@ TEST(LexiconOnePass, UnknownMembersOutliveTheirPage) {
     const auto member = [&](std::size_t i) -> const json::value& { return document.at("feed").at(i).at("reason"); };
     std::vector<json::value> kept;
     {
-        feed::FeedPage page_read;
-        ASSERT_TRUE(read_in_one_pass(body, page_read));
+        auto decoded = decode<feed::FeedPage>(body);
+        ASSERT_TRUE(decoded);
+        feed::FeedPage& page_read = *decoded;
         ASSERT_EQ(page_read.feed.size(), 2u);
         const auto unknown = [&](std::size_t i) -> Unknown& { return std::get<Unknown>(*page_read.feed[i].reason); };
         kept.push_back(unknown(0).value);
