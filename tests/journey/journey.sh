@@ -198,7 +198,8 @@ name_left() { # image y colour: the x of the line's first pixel of that colour
 }
 last_names() { # image count
   { for y in $(names "$1" $OWN); do echo "$y $(name_left "$1" "$y" $OWN) O"; done
-    for y in $(names "$1" $OTHERS); do echo "$y $(name_left "$1" "$y" $OTHERS) B"; done; } | sort -n | tail -n "$2"
+    for y in $(names "$1" $OTHERS); do echo "$y $(name_left "$1" "$y" $OTHERS) B"; done; } | sort -n |
+    awk '$3 != colour || $1 - y > 5 { print } { y = $1; colour = $3 }' | tail -n "$2"  # one line, split by a descender
 }
 # Colours and the quoting of the last lines: "BBO" with each line further left than the one above.
 thread_shows() { # file colours
@@ -216,8 +217,9 @@ post_as "$ALEX_TOKEN" "$ALEX_DID" "Alex answers Sam too $suffix" "$Q_URI" "$Q_CI
 answered_twice() {
   thread_shows "$OUT/12-thread-answered-twice.png" BBOB || return 1
   local lines; lines=$(last_names "$OUT/12-thread-answered-twice.png" 4)
-  # Both answers to Sam begin where an unquoted line begins.
-  [ "$(sed -n 4p <<<"$lines" | cut -d' ' -f2)" -eq "$(sed -n 3p <<<"$lines" | cut -d' ' -f2)" ]
+  # Both answers to Sam begin where an unquoted line begins (names differ by a pixel in where their ink starts).
+  local a b; a=$(sed -n 4p <<<"$lines" | cut -d' ' -f2) b=$(sed -n 3p <<<"$lines" | cut -d' ' -f2)
+  ((a - b <= 2 && b - a <= 2))
 }
 eventually answered_twice ||
   fail "the second answer to Sam did not stand under Sam's post: $(last_names "$OUT/12-thread-answered-twice.png" 5 | tr '\n' ';')"
