@@ -142,7 +142,7 @@ void BM_ChatWindowHoverNextRow(benchmark::State& state) {
         rt->move_cursor(id, (first ? a : b)->center());
         first = !first;
     }
-    if (!rt->state().window->log().hovered()) state.SkipWithError("no row is hovered");
+    if (!rt->state().window->log_view().hovered()) state.SkipWithError("no row is hovered");
 }
 BENCHMARK(BM_ChatWindowHoverNextRow)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -157,6 +157,7 @@ Task App::update_children(const Message& message) {
     }
     std::vector<Task> tasks;
     tasks.reserve(windows_.size());
+    // Each window gets its own copy; a client result's copies share one payload.
     for (auto& [id, window] : windows_) tasks.push_back(window->update(message));
     return Task::batch(std::move(tasks));
 }
@@ -211,9 +212,9 @@ Task App::update(Message message) {
 }
 
 Task App::on_client(Message message) {
-    auto& result = *std::get<am::Client>(message.variant()).message;
-    if (auto* ready = std::get_if<bm::Ready>(&result)) {
-        sender_ = std::move(ready->sender);
+    const auto& result = *std::get<am::Client>(message.variant()).message;
+    if (const auto* ready = std::get_if<bm::Ready>(&result)) {
+        sender_ = ready->sender;
         return Task::done(action(quev_client::bluesky::action::GetRegionFeatures{}));
     }
     if (auto* success = std::get_if<bm::SignOnSuccess>(&result)) {

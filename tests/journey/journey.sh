@@ -166,6 +166,87 @@ click_at "$feed" $((LIKE_X + 6)) $((LIKE_Y + 6))
 like_red() { shot "$feed" "$OUT/07-feed-liked.png" && [ "$(pixels_of "$OUT/07-feed-liked.png" $LIKE_X $LIKE_Y $LIKE_W $LIKE_H "$OWN")" -gt 10 ]; }
 eventually like_red || fail "the like icon did not turn red"
 
+# --- the feed window: a thread answered twice, and a like counted ---------------------------------
+# Alex posts, Sam answers, the user answers Sam; once the window shows that, Alex answers Sam too.
+# Each post shows once, every answer under the post it answers: Alex's post quoted twice (">>"),
+# Sam's once, and both answers to Sam unquoted below it. Then the newest answer is liked, and the
+# status row's counts change with the red heart.
+step "a thread in the feed whose middle post is answered twice"
+session_as() { # handle password: an access token
+  curl -sS --fail -H 'content-type: application/json' -d "{\"identifier\":\"$1\",\"password\":\"$2\"}" \
+    "$PDS/xrpc/com.atproto.server.createSession" | node -p 'JSON.parse(require("fs").readFileSync(0)).accessJwt'
+}
+post_as() { # token did text [parent-uri parent-cid root-uri root-cid]: "uri cid"
+  local reply=""
+  [ -z "${4:-}" ] || reply=",\"reply\":{\"root\":{\"uri\":\"$6\",\"cid\":\"$7\"},\"parent\":{\"uri\":\"$4\",\"cid\":\"$5\"}}"
+  curl -sS --fail -H "authorization: Bearer $1" -H 'content-type: application/json' \
+    -d "{\"repo\":\"$2\",\"collection\":\"app.bsky.feed.post\",\"record\":{\"\$type\":\"app.bsky.feed.post\",\"text\":\"$3\",\"createdAt\":\"$(date -u +%Y-%m-%dT%H:%M:%S.%3NZ)\"$reply}}" \
+    "$PDS/xrpc/com.atproto.repo.createRecord" | node -p 'const r = JSON.parse(require("fs").readFileSync(0)); r.uri + " " + r.cid'
+}
+profile() { json "$WORK/world.json" "v.profiles.find((p) => p.handle.startsWith('$1')).$2"; }
+ALEX_DID=$(profile alex did) SAM_DID=$(profile sam did)
+ALEX_TOKEN=$(session_as "$(profile alex handle)" alex-demo-password)
+SAM_TOKEN=$(session_as "$(profile sam handle)" sam-demo-password)
+read -r P_URI P_CID <<<"$(post_as "$ALEX_TOKEN" "$ALEX_DID" "A thread to answer $suffix")"
+read -r Q_URI Q_CID <<<"$(post_as "$SAM_TOKEN" "$SAM_DID" "Sam answers $suffix" "$P_URI" "$P_CID" "$P_URI" "$P_CID")"
+post_as "$TOKEN" "$DID" "The user answers Sam $suffix" "$Q_URI" "$Q_CID" "$P_URI" "$P_CID" >/dev/null
+
+# The log's last name lines, top to bottom: "y x colour" each, x where the name begins (its
+# quoting marks stand left of it), colour O for the user's red and B for everyone else's blue.
+name_left() { # image y colour: the x of the line's first pixel of that colour
+  convert "$1" -crop "$((LOG_W * SCALE))x$((6 * SCALE))+$((LOG_X * SCALE))+$((($2 - 3) * SCALE))" +repage \
+    -fill black +opaque "$3" -fill white -opaque "$3" -colorspace gray -scale "$((LOG_W * SCALE))x1!" -depth 8 txt:- |
+    awk -F'[,:() ]+' -v scale=$SCALE '/^#/ { next } $3 + 0 > 0 { print int($1 / scale); exit }'
+}
+last_names() { # image count
+  { for y in $(names "$1" $OWN); do echo "$y $(name_left "$1" "$y" $OWN) O"; done
+    for y in $(names "$1" $OTHERS); do echo "$y $(name_left "$1" "$y" $OTHERS) B"; done; } | sort -n |
+    awk '$3 != colour || $1 - y > 5 { print } { y = $1; colour = $3 }' | tail -n "$2"  # one line, split by a descender
+}
+# Colours and the quoting of the last lines: "BBO" with each line further left than the one above.
+thread_shows() { # file colours
+  settled "$feed" "$1" $LOG_X $LOG_Y $LOG_W $LOG_H || return 1
+  local lines; lines=$(last_names "$1" ${#2})
+  [ "$(awk '{ printf "%s", $3 }' <<<"$lines")" = "$2" ] || return 1
+  # Alex's post left of nothing: each quoted line's name stands right of the next line's.
+  awk 'NR > 1 && prev < $2 { bad = 1 } { prev = $2 } END { exit bad }' <<<"$(head -n 3 <<<"$lines")" &&
+    [ "$(sed -n 3p <<<"$lines" | cut -d' ' -f2)" -lt "$(sed -n 2p <<<"$lines" | cut -d' ' -f2)" ] &&
+    [ "$(sed -n 2p <<<"$lines" | cut -d' ' -f2)" -lt "$(sed -n 1p <<<"$lines" | cut -d' ' -f2)" ]
+}
+eventually thread_shows "$OUT/11-thread.png" BBO || fail "the thread Alex, Sam, the user did not show: $(last_names "$OUT/11-thread.png" 3 | tr '\n' ';')"
+step "a second answer to Sam's post"
+post_as "$ALEX_TOKEN" "$ALEX_DID" "Alex answers Sam too $suffix" "$Q_URI" "$Q_CID" "$P_URI" "$P_CID" >/dev/null
+answered_twice() {
+  thread_shows "$OUT/12-thread-answered-twice.png" BBOB || return 1
+  local lines; lines=$(last_names "$OUT/12-thread-answered-twice.png" 4)
+  # Both answers to Sam begin where an unquoted line begins (names differ by a pixel in where their ink starts).
+  local a b; a=$(sed -n 4p <<<"$lines" | cut -d' ' -f2) b=$(sed -n 3p <<<"$lines" | cut -d' ' -f2)
+  ((a - b <= 2 && b - a <= 2))
+}
+eventually answered_twice ||
+  fail "the second answer to Sam did not stand under Sam's post: $(last_names "$OUT/12-thread-answered-twice.png" 5 | tr '\n' ';')"
+
+step "liking the second answer: the status row counts it"
+# The status row's left panel: "Likes: 0  Replies: ..." for the selected post.
+STATUS_X=8 STATUS_Y=282 STATUS_W=150 STATUS_H=12
+newest=$(last_names "$OUT/12-thread-answered-twice.png" 1 | cut -d' ' -f1)
+click_at "$feed" 60 "$newest"
+status_of() { convert "$1" -crop "$((STATUS_W * SCALE))x$((STATUS_H * SCALE))+$((STATUS_X * SCALE))+$((STATUS_Y * SCALE))" +repage rgb:- | md5sum; }
+unliked_selected() {
+  shot "$feed" "$OUT/13-answer-selected.png" &&
+    [ "$(pixels_of "$OUT/13-answer-selected.png" $LIKE_X $LIKE_Y $LIKE_W $LIKE_H '#000000')" -gt 10 ] &&
+    [ "$(pixels_of "$OUT/13-answer-selected.png" $STATUS_X $STATUS_Y $STATUS_W $STATUS_H '#000000')" -gt 20 ]
+}
+eventually unliked_selected || fail "selecting the second answer did not show its counts"
+before=$(status_of "$OUT/13-answer-selected.png")
+click_at "$feed" $((LIKE_X + 6)) $((LIKE_Y + 6))
+counted() {
+  shot "$feed" "$OUT/14-answer-liked.png" &&
+    [ "$(pixels_of "$OUT/14-answer-liked.png" $LIKE_X $LIKE_Y $LIKE_W $LIKE_H "$OWN")" -gt 10 ] &&
+    [ "$(status_of "$OUT/14-answer-liked.png")" != "$before" ]
+}
+eventually counted || fail "after the like the status row's counts stayed as they were"
+
 # --- a conversation: a message with Enter ---------------------------------------------------------
 step "opening the conversation with $ALEX"
 click_at "$buddies" 50 "$ALEX_CHAT_Y" 2

@@ -2,13 +2,15 @@
 
 #include <quev_core/chat/helpers.hpp>
 #include <quev_core/chat/log.hpp>
+#include <quev_core/windows/chat/log_view.hpp>
 
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
-#include <map>
+#include <algorithm>
 #include <random>
+#include <set>
 
 namespace quev_core::chat {
 namespace {
@@ -25,65 +27,141 @@ SharedBuddiesCell followed() {
     return cell;
 }
 
-// Files posts as the window does, then names the display entries by post text.
-std::vector<std::vector<std::string>> threads(const std::vector<PostSeed>& posts) {
-    Log log(ChatKind::list("L"), std::string(me), followed());
-    std::map<RowId, std::string> names;
+// The lines of a log as drawn, top to bottom: each row's text after its
+// quoting marks.
+std::vector<std::string> drawn(const Log& log) {
+    std::vector<std::string> out;
+    for (const Line& line : log.display_lines()) {
+        out.push_back(std::string(line.level, '>') + log.row(line.row)->text);
+    }
+    return out;
+}
+
+// Files posts as the window does, bringing the list up to date after each.
+Log filed(const std::vector<PostSeed>& posts, SharedBuddiesCell buddies = followed()) {
+    Log log(ChatKind::list("L"), std::string(me), std::move(buddies));
     for (const auto& seed : posts) {
         ChatRow row = ChatRow::from(post("L", seed));
+        if (log.find(row.id)) continue;
         row.row_id = log.next_row_id(row.id);
         row.account = std::string(me);
-        names[row.row_id] = row.text;
         log.insert(std::move(row));
         log.update_rows();
     }
-    std::vector<std::vector<std::string>> out;
-    for (const auto& entry : log.display_rows()) {
-        auto& named = out.emplace_back();
-        for (const RowId id : entry) named.push_back(names.at(id));
+    return log;
+}
+
+std::vector<std::string> threads(const std::vector<PostSeed>& posts) { return drawn(filed(posts)); }
+
+// Each row drawn at most once, and each reply on the line after its
+// parent's subtree began: the nearest line above it quoted once more is the
+// post it answers (its root when the log lacks the parent).
+void expect_threaded(const Log& log, const std::string& trail) {
+    const auto lines = log.display_lines();
+    std::set<RowId> seen;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_TRUE(seen.insert(lines[i].row).second) << trail << ": row " << lines[i].row.value << " twice";
+        const ChatRow& r = *log.row(lines[i].row);
+        if (!r.is_reply()) continue;
+        const ChatRow* parent = r.parent ? log.row(*r.parent) : nullptr;
+        if (!parent && r.root) parent = log.row(*r.root);
+        ASSERT_NE(parent, nullptr) << trail << ": a reply shown without what it answers";
+        std::size_t above = i;
+        while (above > 0 && lines[above - 1].level != lines[i].level + 1) --above;
+        ASSERT_GT(above, 0u) << trail << ": nothing above " << r.text;
+        ASSERT_EQ(lines[above - 1].row, parent->row_id) << trail << ": " << r.text << " under the wrong post";
     }
-    return out;
 }
 
 TEST(ChatLog, ThreadsRepliesUnderThePostsTheyAnswer) {
     const std::string f(friend_did), m(me), s(stranger);
     struct Case {
         std::string name;
-        std::vector<PostSeed> posts;                    // in arrival order
-        std::vector<std::vector<std::string>> entries;  // newest first
+        std::vector<PostSeed> posts;     // in arrival order
+        std::vector<std::string> drawn;  // top to bottom
     };
     const std::vector<Case> cases = {
         {"reply with its parent",
          {{"at://p", f, "P", "2024-05-01T10:00:00Z"}, {"at://r", f, "R", "2024-05-01T11:00:00Z", "at://p", "at://p"}},
-         {{"R", "P"}, {}}},
-        {"reply whose parent is missing", {{"at://r", f, "R", "2024-05-01T11:00:00Z", "at://gone", "at://gone"}}, {{}}},
+         {">P", "R"}},
+        {"reply whose parent is missing", {{"at://r", f, "R", "2024-05-01T11:00:00Z", "at://gone", "at://gone"}}, {}},
+        {"reply whose parent is missing, under its root",
+         {{"at://t", f, "T", "2024-05-01T09:00:00Z"},
+          {"at://r", f, "R", "2024-05-01T11:00:00Z", "at://gone", "at://t"}},
+         {">T", "R"}},
         {"parent by an account neither followed nor the user",
          {{"at://p", s, "P", "2024-05-01T10:00:00Z"}, {"at://r", f, "R", "2024-05-01T11:00:00Z", "at://p", "at://p"}},
-         {{}, {"P"}}},
+         {"P"}},
         {"the user answering the user's own post",
          {{"at://p", m, "P", "2024-05-01T10:00:00Z"}, {"at://r", m, "R", "2024-05-01T11:00:00Z", "at://p", "at://p"}},
-         {{"R", "P"}, {}}},
+         {">P", "R"}},
         {"reply to a reply",
          {{"at://t", f, "T", "2024-05-01T09:00:00Z"},
           {"at://p", f, "P", "2024-05-01T10:00:00Z", "at://t", "at://t"},
           {"at://r", f, "R", "2024-05-01T11:00:00Z", "at://p", "at://t"}},
-         {{"R", "P", "T"}, {}, {}}},
-        {"two replies to one parent, the newer first",
+         {">>T", ">P", "R"}},
+        {"two replies to one parent, each under it",
          {{"at://t", f, "T", "2024-05-01T09:00:00Z"},
           {"at://p", f, "P", "2024-05-01T10:00:00Z", "at://t", "at://t"},
           {"at://r1", f, "R1", "2024-05-01T12:00:00Z", "at://p", "at://t"},
           {"at://r2", f, "R2", "2024-05-01T11:00:00Z", "at://p", "at://t"}},
-         {{"R1", "P", "T"}, {"R2", "T"}, {}, {}}},
-        {"equal times keep both, in the order first seen",
-         {{"at://b", f, "B", "2024-05-01T10:00:00Z"}, {"at://a", f, "A", "2024-05-01T10:00:00.000+00:00"}},
-         {{"B"}, {"A"}}},
+         {">>T", ">P", "R2", "R1"}},
+        {"a thread stands where its newest reply is",
+         {{"at://a", f, "A", "2024-05-01T09:00:00Z"},
+          {"at://b", f, "B", "2024-05-01T10:00:00Z"},
+          {"at://r", f, "R", "2024-05-01T11:00:00Z", "at://a", "at://a"}},
+         {"B", ">A", "R"}},
+        {"equal times in the order filed, across updates",
+         {{"at://b", f, "B", "2024-05-01T10:00:00Z"},
+          {"at://a", f, "A", "2024-05-01T10:00:00.000+00:00"},
+          {"at://c", f, "C", "2024-05-01T10:00:00Z"}},
+         {"B", "A", "C"}},
         {"a reply arriving before the post it answers",
          {{"at://r", f, "R", "2024-05-01T11:00:00Z", "at://p", "at://p"}, {"at://p", f, "P", "2024-05-01T10:00:00Z"}},
-         {{"R", "P"}, {}}},
+         {">P", "R"}},
+        {"a post answering itself",
+         {{"at://t", f, "T", "2024-05-01T09:00:00Z"}, {"at://r", f, "R", "2024-05-01T11:00:00Z", "at://r", "at://r"}},
+         {"T"}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(threads(c.posts), c.entries) << c.name;
+        EXPECT_EQ(threads(c.posts), c.drawn) << c.name;
     }
+}
+
+// b1 posts, b2 answers, the user answers b2, and then b1 and the user each
+// answer b2 again and b2 answers b1's post a second time: in whatever order
+// the posts arrive, each shows once, under the post it answers.
+TEST(ChatLog, SecondRepliesStandUnderTheirOwnParentInAnyArrivalOrder) {
+    const std::string b1 = "did:plc:b1", b2 = "did:plc:b2", m(me);
+    auto buddies = std::make_shared<SharedBuddies>();
+    buddies->buddies = {b1, b2};
+    const std::vector<PostSeed> posts = {
+        {"at://p", b1, "P", "2024-05-01T10:00:00Z"},
+        {"at://q", b2, "Q", "2024-05-01T10:01:00Z", "at://p", "at://p"},
+        {"at://u", m, "U", "2024-05-01T10:02:00Z", "at://q", "at://p"},
+        {"at://r", b1, "R", "2024-05-01T10:03:00Z", "at://q", "at://p"},
+        {"at://v", m, "V", "2024-05-01T10:04:00Z", "at://q", "at://p"},
+        {"at://s", b2, "S", "2024-05-01T10:05:00Z", "at://p", "at://p"},
+    };
+    const std::vector<std::string> wanted = {">>P", ">Q", "U", "R", "V", ">S"};
+    std::vector<std::size_t> order = {0, 1, 2, 3, 4, 5};
+    do {
+        std::vector<PostSeed> arriving;
+        std::string trail = "arrival";
+        for (const std::size_t i : order) {
+            arriving.push_back(posts[i]);
+            trail += " " + posts[i].uri;
+        }
+        const Log log = filed(arriving, buddies);
+        ASSERT_EQ(drawn(log), wanted) << trail;
+        Log rebuilt = filed(arriving, buddies);
+        rebuilt.rebuild_rows();
+        ASSERT_EQ(drawn(rebuilt), wanted) << trail;
+    } while (std::next_permutation(order.begin(), order.end()));
+
+    // The seed as it was first seen: the user's reply, then b1's second one.
+    const Log first = filed({posts[0], posts[1], posts[2]}, buddies);
+    EXPECT_EQ(drawn(first), (std::vector<std::string>{">>P", ">Q", "U"}));
 }
 
 // Two logs given the same steps: one brings its display list up to date
@@ -92,6 +170,8 @@ struct TwoWays {
     SharedBuddiesCell buddies = followed();
     Log updated{ChatKind::list("L"), std::string(me), buddies};
     Log rebuilt{ChatKind::list("L"), std::string(me), buddies};
+    LogView updated_view;
+    LogView rebuilt_view;
 
     void file(const PostSeed& seed) {
         for (Log* log : {&updated, &rebuilt}) {
@@ -102,9 +182,9 @@ struct TwoWays {
             log->insert(std::move(row));
         }
     }
-    void both(const std::function<void(Log&)>& step) {
-        step(updated);
-        step(rebuilt);
+    void both(const std::function<void(Log&, LogView&)>& step) {
+        step(updated, updated_view);
+        step(rebuilt, rebuilt_view);
     }
     void bring_up_to_date() {
         updated.update_rows();
@@ -112,14 +192,14 @@ struct TwoWays {
     }
 
     using Line = std::pair<std::uint64_t, std::uint64_t>;
-    static std::vector<Line> lines(const Log& log) {
+    static std::vector<Line> lines(const Log& log, const LogView& view) {
         std::vector<Line> out;
-        for (const auto& key : log.lines().flat()) out.emplace_back(key.id, key.revision);
+        for (const auto& key : view.keys(log).flat()) out.emplace_back(key.id, key.revision);
         return out;
     }
     void expect_same(const std::string& trail) const {
-        ASSERT_EQ(updated.display_rows(), rebuilt.display_rows()) << trail;
-        ASSERT_EQ(lines(updated), lines(rebuilt)) << trail;
+        ASSERT_EQ(updated.display_lines(), rebuilt.display_lines()) << trail;
+        ASSERT_EQ(lines(updated, updated_view), lines(rebuilt, rebuilt_view)) << trail;
     }
 };
 
@@ -152,23 +232,26 @@ TEST(ChatLog, UpdatingEntryByEntryGivesTheListARebuildGives) {
                                      post.root.value_or("-"));
                 logs.file(post);
                 // Now and then several rows before the list is brought up to date.
-                if (pick(4) > 0) logs.bring_up_to_date();
+                if (pick(4) > 0) {
+                    logs.bring_up_to_date();
+                    expect_threaded(logs.updated, trail);
+                }
             } else if (what < 85) {
                 const RowId row{static_cast<std::uint32_t>(1 + pick(pool))};
                 const std::size_t how = pick(4);
                 trail += fmt::format(" {} {};", std::array{"hover", "unhover", "select", "deselect"}[how], row.value);
-                logs.both([&](Log& log) {
-                    if (how == 0) log.hover(row);
-                    if (how == 1) log.unhover(row);
-                    if (how == 2) log.select(row);
-                    if (how == 3) log.select(std::nullopt);
+                logs.both([&](Log& log, LogView& view) {
+                    if (how == 0) view.hover(log, row);
+                    if (how == 1) view.unhover(row);
+                    if (how == 2) view.select(log, row);
+                    if (how == 3) view.select(log, std::nullopt);
                 });
             } else if (what < 90) {
                 const std::string& author = authors[pick(authors.size())];
                 const std::string name = fmt::format("name {}", pick(3));
                 trail += fmt::format(" name {} {};", author, name);
                 const std::vector<bluesky::User> members = {user(author, author + ".test", name)};
-                logs.both([&](Log& log) { log.fill_member_names(members); });
+                logs.both([&](Log& log, LogView&) { log.fill_member_names(members); });
             } else if (what < 95) {
                 const std::string later = authors.back();
                 const bool follow = !logs.buddies->buddies.contains(later);
@@ -182,7 +265,7 @@ TEST(ChatLog, UpdatingEntryByEntryGivesTheListARebuildGives) {
             } else {
                 const std::string& author = authors[1 + pick(authors.size() - 1)];
                 trail += fmt::format(" block {};", author);
-                logs.both([&](Log& log) { log.remove_author(author); });
+                logs.both([&](Log& log, LogView&) { log.remove_author(author); });
             }
             logs.expect_same(trail);
             if (::testing::Test::HasFatalFailure()) return;
@@ -225,17 +308,18 @@ TEST(ChatLog, KeepsTheCursorOfTheOldestPage) {
 }
 
 TEST(ChatLog, FollowsNewRowsOnlyAtTheBottomOnceScrolled) {
-    Log log(ChatKind::feed("F"), std::string(me), followed());
+    const ChatKind feed = ChatKind::feed("F");
+    LogView log;
     const std::vector<std::string> ids = {"feed-F", "list-F"};
 
-    auto ran = Probe::run(log.maybe_scroll(0.3f), ids);
+    auto ran = Probe::run(log.maybe_scroll(feed, 0.3f), ids);
     ASSERT_EQ(ran.snaps.size(), 1u) << "never scrolled: follows wherever the view is";
     EXPECT_EQ(ran.snaps[0].first, "feed-F");
     EXPECT_EQ(ran.snaps[0].second, (ui::operation::RelativeOffset{0.0f, 1.0f}));
 
     log.scrolled_to({0.0f, 0.999f});
-    EXPECT_TRUE(Probe::run(log.maybe_scroll(0.999f), ids).snaps.empty());
-    EXPECT_EQ(Probe::run(log.maybe_scroll(1.0f), ids).snaps.size(), 1u);
+    EXPECT_TRUE(Probe::run(log.maybe_scroll(feed, 0.999f), ids).snaps.empty());
+    EXPECT_EQ(Probe::run(log.maybe_scroll(feed, 1.0f), ids).snaps.size(), 1u);
 }
 
 TEST(ChatLog, TitleNamesEveryOtherMember) {
@@ -280,11 +364,12 @@ TEST(ChatLog, NumbersIdsOnceAndForgetsNoIdAfterABlock) {
     log.insert(row);  // the same number again keeps the first row
     EXPECT_EQ(log.row(RowId{1})->text, "A");
 
-    log.select(RowId{1});
+    LogView view;
+    view.select(log, RowId{1});
     log.remove_author(std::string(friend_did));
     EXPECT_EQ(log.row_count(), 0u);
     EXPECT_EQ(log.find("a"), RowId{1});
-    EXPECT_EQ(log.selected_row(), nullptr);
+    EXPECT_EQ(view.selected_row(log), nullptr);
 }
 
 TEST(ChatLog, ConvertsPostsAndMessages) {

@@ -215,6 +215,77 @@ TEST(ChatView, StatusRowShowsTheSelectedPostInTheLocalZone) {
     }
 }
 
+TEST(ChatView, StatusRowCountsFollowTheLikeAndNewerCopies) {
+    Screen s(ChatKind::feed("F"));
+    s.add({"at://p", alice, "first post", "2024-05-01T10:00:00Z"});
+    s.select(RowId{1});
+    EXPECT_TRUE(s.shows("Likes: 3  Replies: 2  Reposts: 4  Quotes: 1"));
+    s.send(client(result::PostLiked{"at://p", "at://like"}));
+    EXPECT_TRUE(s.shows("Likes: 4  Replies: 2  Reposts: 4  Quotes: 1")) << "the count agrees with the red heart";
+
+    auto copy = post("F", {"at://p", alice, "first post", "2024-05-01T10:00:00Z"});
+    copy.stats = {.likes = 9, .quotes = 0, .replies = 5, .reposts = 1};
+    s.send(client(result::NewListMessage{copy}));
+    EXPECT_TRUE(s.shows("Likes: 9  Replies: 5  Reposts: 1  Quotes: 0")) << "the poll's copy wins";
+    EXPECT_FALSE(any_pixel(s.harness.render(), s.action_bar(0), 1, 0xFFFF0000)) << "the copy is not liked";
+}
+
+TEST(ChatView, AFailedActionShowsItsReasonInTheWindowThatSentIt) {
+    using Reason = bluesky::ReportReason;
+    struct Case {
+        ChatKind kind;
+        bluesky::Action action;
+        std::string shown;  // empty: another window's
+    };
+    const std::vector<Case> cases = {
+        {ChatKind::feed("F"), act::JustPost{"F", "hi"}, "Not sent: the service is down"},
+        {ChatKind::feed("F"), act::JustPost{"G", "hi"}, ""},
+        {ChatKind::list("F"), act::Lists{"F", bluesky::lists_action::ReplyToPost{"hi", "at://p", "at://p"}},
+         "Not sent: the service is down"},
+        {ChatKind::feed("F"), act::LikePost{"at://p"}, "Not liked: the service is down"},
+        {ChatKind::feed("F"), act::LikePost{"at://elsewhere"}, ""},
+        {ChatKind::feed("F"), act::UnLikePost{"at://p", "at://like"}, "Not unliked: the service is down"},
+        {ChatKind::feed("F"), act::BlockUser{alice}, "Not blocked: the service is down"},
+        {ChatKind::feed("F"), act::BlockUser{"did:plc:nobody"}, ""},
+        {ChatKind::feed("F"), act::CreateReport{Reason::Other, "cid-at://p", "at://p"},
+         "Not reported: the service is down"},
+        {ChatKind::feed("F"), act::FetchFeed{"F", "c1"}, "Not loaded: the service is down"},
+        {ChatKind::feed("F"), act::FetchList{"F", "c1"}, ""},
+        {ChatKind::chat("c"), act::NewChatReply{"c", "hi"}, "Not sent: the service is down"},
+        {ChatKind::chat("c"), act::NewChatReply{"d", "hi"}, ""},
+        {ChatKind::chat("c"), act::FetchChat{"c", "c1"}, "Not loaded: the service is down"},
+        {ChatKind::chat("c"), act::BlockUser{alice}, "Not blocked: the service is down"},
+    };
+    for (const auto& c : cases) {
+        const std::string trail = fmt::format("{:?}", c.action);
+        Screen s(c.kind);
+        if (c.kind.is_chat()) {
+            s.send(client(result::NewChatMessage{direct("m1", "c", alice, "hello", "2024-05-01T10:00:00Z")}));
+        } else {
+            s.add({"at://p", alice, "first post", "2024-05-01T10:00:00Z"});
+        }
+        for (const char32_t ch : std::u32string(U"kept")) {
+            s.send(
+                app::Chat{s.kind, message::Editor{ui::text_editor::action::Edit{ui::text_editor::edit::Insert{ch}}}});
+        }
+        s.send(app::Chat{s.kind, message::SendMessage{"kept", std::nullopt}});
+        s.send(client(result::ActionFailed{c.action, "the service is down"}));
+        EXPECT_EQ(s.window.editor().text(), "kept") << trail << ": nothing typed is lost";
+        if (c.shown.empty()) {
+            EXPECT_TRUE(s.shows("Nothing selected")) << trail;
+            EXPECT_FALSE(s.window.failure()) << trail;
+            continue;
+        }
+        EXPECT_TRUE(s.shows(c.shown)) << trail;
+        EXPECT_FALSE(s.shows("Nothing selected")) << trail;
+        // Hovering and scrolling leave it; the next thing the user does replaces it.
+        s.send(app::Chat{s.kind, message::HoverRow{RowId{1}}});
+        EXPECT_TRUE(s.shows(c.shown)) << trail;
+        s.select(RowId{1});
+        EXPECT_FALSE(s.shows(c.shown)) << trail;
+    }
+}
+
 TEST(ChatView, RepliesStandUnderThePostsTheyAnswer) {
     Screen s(ChatKind::list("Following"));
     s.add({"at://t", alice, "root post", "2024-05-01T09:00:00Z"});

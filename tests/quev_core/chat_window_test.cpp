@@ -1,7 +1,10 @@
 #include "chat_support.hpp"
 
+#include <quev_core/app.hpp>
 #include <quev_core/theme.hpp>
 #include <quev_core/windows/chat.hpp>
+
+#include <ui/widgets.hpp>
 
 #include <gtest/gtest.h>
 
@@ -139,25 +142,23 @@ TEST(ChatWindow, SelectionMovesAndCancelsTheReply) {
     f.chat(message::SelectRow{RowId{1}});
     f.chat(message::ReplyingTo{RowId{1}});
     f.chat(message::SelectRow{RowId{2}});
-    EXPECT_FALSE(f.window.log().row(RowId{1})->selected);
-    EXPECT_TRUE(f.window.log().row(RowId{2})->selected);
+    EXPECT_EQ(f.window.log_view().selected(), RowId{2});
     EXPECT_FALSE(f.window.replying_to());
 
     f.chat(message::ReplyingTo{RowId{2}});
     f.chat(message::DeselectRow{});
-    EXPECT_FALSE(f.window.log().selected());
+    EXPECT_FALSE(f.window.log_view().selected());
     EXPECT_FALSE(f.window.replying_to());
 
     f.chat(message::HoverRow{RowId{1}});
     f.chat(message::HoverRow{RowId{2}});
-    EXPECT_FALSE(f.window.log().row(RowId{1})->hovered);
-    EXPECT_TRUE(f.window.log().row(RowId{2})->hovered);
+    EXPECT_EQ(f.window.log_view().hovered(), RowId{2});
     f.chat(message::UnHover{RowId{2}});
-    EXPECT_FALSE(f.window.log().row(RowId{2})->hovered);
+    EXPECT_FALSE(f.window.log_view().hovered());
 
     // Another window's selection is not this one's.
     f.send(app::Chat{ChatKind::feed("L"), message::SelectRow{RowId{1}}});
-    EXPECT_FALSE(f.window.log().selected());
+    EXPECT_FALSE(f.window.log_view().selected());
 }
 
 TEST(ChatWindow, LikesFollowTheClientsResults) {
@@ -168,6 +169,76 @@ TEST(ChatWindow, LikesFollowTheClientsResults) {
     f.send(client(result::PostLiked{"at://unknown", "at://like2"}));
     f.send(client(result::PostUnLiked{"at://p"}));
     EXPECT_FALSE(f.window.log().row(RowId{1})->liked);
+}
+
+TEST(ChatWindow, NewerCopiesRefreshCountsAndTheLikeInPlace) {
+    Fixture f(ChatKind::feed("F"));
+    auto copy = post("F", {"at://p", alice, "P", "2024-05-01T10:00:00Z"});
+    copy.stats = {.likes = 0, .quotes = 0, .replies = 0, .reposts = 0};
+    f.send(client(result::NewListMessage{copy}));
+    const auto likes = [&] { return f.window.log().row(RowId{1})->stats->likes; };
+
+    // The like as the service confirmed it: the count moves with the heart.
+    f.send(client(result::PostLiked{"at://p", "at://like"}));
+    EXPECT_EQ(likes(), 1);
+    f.send(client(result::PostLiked{"at://p", "at://like"}));
+    EXPECT_EQ(likes(), 1) << "liked once";
+
+    // A poll's copy wins, whatever the window counted.
+    copy.stats = {.likes = 7, .quotes = 1, .replies = 3, .reposts = 2};
+    copy.liked = "at://like";
+    copy.text = "P, converted again";
+    f.send(client(result::NewListMessage{copy}));
+    const ChatRow& row = *f.window.log().row(RowId{1});
+    EXPECT_EQ(row.stats, copy.stats);
+    EXPECT_EQ(row.liked, "at://like");
+    EXPECT_EQ(row.text, "P") << "a post's text does not change: its row is not filed again";
+    EXPECT_EQ(f.window.log().row_count(), 1u);
+    EXPECT_EQ(f.window.log().display_lines().size(), 1u);
+
+    f.send(client(result::PostUnLiked{"at://p"}));
+    EXPECT_EQ(likes(), 6);
+    EXPECT_FALSE(f.window.log().row(RowId{1})->liked);
+
+    copy.liked.reset();
+    copy.stats.likes = 0;
+    f.send(client(result::NewListMessage{copy}));
+    f.send(client(result::PostUnLiked{"at://p"}));
+    EXPECT_EQ(likes(), 0) << "an unlike of a post not liked leaves the count";
+}
+
+// A window that keeps where each client result it was given lives.
+class Recorder final : public quev_core::Window {
+public:
+    float scale_factor() const override { return 1; }
+    ui::Theme theme() const override { return classic_2000(); }
+    std::string title() const override { return "recorder"; }
+    Task update(AppMessage m) override {
+        if (const auto* c = std::get_if<app::Client>(&m.variant())) seen.push_back(c->message.get());
+        return Task::none();
+    }
+    Element view(ui::window::Id) const override {
+        return ui::Space<AppMessage>(ui::Length::fixed(1), ui::Length::fixed(1));
+    }
+    std::vector<const bluesky::Message*> seen;
+};
+
+TEST(ChatWindow, EveryWindowIsGivenTheOneCopyOfAClientResult) {
+    quev_core::App app;
+    auto first = std::make_unique<Recorder>();
+    auto second = std::make_unique<Recorder>();
+    const Recorder& a = *first;
+    const Recorder& b = *second;
+    (void)app.open_window_adv(std::move(first), 10, 10);
+    (void)app.open_window_adv(std::move(second), 10, 10);
+    (void)app.open_window_adv(std::make_unique<Window>(ChatKind::feed("F"), me, "F", classic_2000(), nullptr), 10, 10);
+
+    const AppMessage arriving =
+        client(result::NewListMessage{post("F", {"at://p", alice, "P", "2024-05-01T10:00:00Z"})});
+    const auto* payload = std::get<app::Client>(arriving.variant()).message.get();
+    (void)app.update(arriving);
+    EXPECT_EQ(a.seen, std::vector{payload});
+    EXPECT_EQ(b.seen, std::vector{payload});
 }
 
 TEST(ChatWindow, CursorsOfOtherWindowsAreIgnored) {
@@ -190,13 +261,13 @@ TEST(ChatWindow, ScrollControlsSnapTheLog) {
         return ran.snaps.empty() ? -1.0f : ran.snaps.front().second.y;
     };
     f.chat(message::Scrolled{ui::scrollable::Viewport(2, {0, 0, 100, 100}, {0, 0, 100, 200})});  // y = 0.02
-    EXPECT_FLOAT_EQ(f.window.log().offset().y, 0.02f);
-    EXPECT_TRUE(f.window.log().scrolled());
+    EXPECT_FLOAT_EQ(f.window.log_view().offset().y, 0.02f);
+    EXPECT_TRUE(f.window.log_view().scrolled());
     EXPECT_FLOAT_EQ(snapped(message::ScrollButtonUp{}), 0.0f);
     EXPECT_FLOAT_EQ(snapped(message::ScrollButtonDown{}), 0.07f);
     EXPECT_FLOAT_EQ(snapped(message::VerticalScrolled{0.25f}), 0.75f);
     EXPECT_FLOAT_EQ(snapped(message::VerticalScrolled{1.5f}), 0.0f);
-    EXPECT_FLOAT_EQ(f.window.log().offset().y, 0.02f) << "changes only when the scrollable reports back";
+    EXPECT_FLOAT_EQ(f.window.log_view().offset().y, 0.02f) << "changes only when the scrollable reports back";
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <ui/keyboard.hpp>
 #include <ui/window.hpp>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -42,9 +43,13 @@ struct Chat {
     chat::Message message;
     bool operator==(const Chat&) const = default;
 };
+// Shared, never changed: the App hands every window a copy, and a copy
+// costs a pointer.
 struct Client {
-    Box<quev_client::bluesky::Message> message;
-    bool operator==(const Client&) const = default;
+    std::shared_ptr<const quev_client::bluesky::Message> message;
+    friend bool operator==(const Client& a, const Client& b) {
+        return a.message == b.message || (a.message && b.message && *a.message == *b.message);
+    }
 };
 struct CloseChat {
     chat::ChatKind kind;
@@ -103,7 +108,8 @@ using MessageVariant =
                  message::Confirm, message::Key, message::OpenChat, message::OpenConfirm, message::NewChat,
                  message::SignOn, message::Window, message::WindowEvent, message::None>;
 
-// Alternatives in declaration order; copying copies every payload.
+// Alternatives in declaration order; copying copies every payload but the
+// client result, which copies share.
 struct Message : MessageVariant {
     using MessageVariant::MessageVariant;
     using MessageVariant::operator=;
@@ -116,8 +122,10 @@ struct Message : MessageVariant {
 // Shorthands for the messages windows build most.
 inline Message action(quev_client::bluesky::Action a) { return message::Action{std::move(a)}; }
 inline Message window_message(ui::window::Id id, window::Message m) { return message::Window{id, std::move(m)}; }
-inline Message client(quev_client::bluesky::Message m) { return message::Client{Box(std::move(m))}; }
-inline Message client(quev_client::bluesky::BoxedMessage m) { return message::Client{Box(std::move(m))}; }
+inline Message client(quev_client::bluesky::Message m) {
+    return message::Client{std::make_shared<const quev_client::bluesky::Message>(std::move(m))};
+}
+inline Message client(quev_client::bluesky::BoxedMessage m) { return message::Client{std::move(m)}; }
 
 void debug_fmt(quev_client::debug::Out& out, Confirmation value);
 void debug_fmt(quev_client::debug::Out& out, const Message& value);

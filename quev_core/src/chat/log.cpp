@@ -2,29 +2,17 @@
 #include <quev_core/chat/log.hpp>
 
 #include <algorithm>
-#include <functional>
+#include <utility>
 
 namespace quev_core::chat {
 
 namespace {
-constexpr unsigned level_bits = 8;
-
-// Entries a block holds: it is split in two when it grows past twice this.
-constexpr std::size_t block_entries = 128;
+// Threads a block holds: it is split in two when it grows past twice this.
+constexpr std::size_t block_threads = 128;
 
 // More rows filed at once than this, and than a quarter of the log: the
-// display list is rebuilt whole rather than entry by entry.
+// display list is rebuilt whole rather than thread by thread.
 constexpr std::size_t placed_one_by_one = 64;
-
-std::uint64_t stamp(const ChatRow& row) {
-    const std::string_view name = row.author_name ? std::string_view(*row.author_name) : std::string_view();
-    return static_cast<std::uint64_t>(row.hovered) | static_cast<std::uint64_t>(row.selected) << 1 |
-           std::hash<std::string_view>{}(name) << 2;
-}
-
-// Whether the row at place `i` of an entry of `count` rows marks it shown
-// (a row alone, or before the last place) or quotes it (the last place).
-bool marks_shown(std::size_t i, std::size_t count) { return count == 1 || i + 1 < count; }
 }  // namespace
 
 Log::Log(ChatKind kind, std::string account, SharedBuddiesCell buddies)
@@ -53,7 +41,7 @@ void Log::fill_member_names(std::span<const quev_client::bluesky::User> members)
             auto* r = row(id);
             if (!r || r->author_name == name) continue;
             r->author_name = name;
-            restamp(id);
+            touch(id);
         }
     }
     make_lines();
@@ -70,7 +58,6 @@ void Log::insert(ChatRow row) {
     next_id_ = std::max(next_id_, id.value + 1);  // keeps the number-indexed tables in range
     numbers_filed_.resize(std::max<std::size_t>(numbers_filed_.size(), next_id_));
     numbers_filed_[id.value] = true;
-    filed_.insert({row.time, id});
     by_user_[row.user_id].push_back(id);
     if (row.parent) answers_[*row.parent].push_back(id);
     if (row.root && row.root != row.parent) answers_[*row.root].push_back(id);
@@ -78,87 +65,108 @@ void Log::insert(ChatRow row) {
     rows_.try_emplace(id, std::move(row));
 }
 
-template <class Shown, class Quoted>
-Log::Slot Log::entry_of(const Order& at, const Shown& shown, const Quoted& quoted) const {
-    Slot slot{at};
-    const ChatRow& r = rows_.at(at.id);
-    if (!r.is_reply() && !shown(at.id) && !quoted(at.id)) {
-        slot.rows[0] = at.id;
-        slot.count = 1;
-        return slot;
-    }
-    // The row itself, the post it answers and the root, as far as this log
-    // holds them and they are not shown yet.
-    std::array<RowId, 3> candidates;
-    std::size_t n = 0;
-    const auto consider = [&](const std::string* text) {
-        if (!text) return;
-        const auto number = find(*text);
-        if (number && rows_.contains(*number) && !shown(*number)) candidates[n++] = *number;
-    };
-    consider(&r.id);
-    consider(r.parent ? &*r.parent : nullptr);
-    consider(r.root ? &*r.root : nullptr);
-    const auto shown_author = [&](RowId id) {
-        const ChatRow& c = rows_.at(id);
-        return c.user_id == c.account || (buddies_ && buddies_->buddies.contains(c.user_id));
-    };
-    if (n == 0 || !std::all_of(candidates.begin(), candidates.begin() + n, shown_author)) return slot;
-    n = static_cast<std::size_t>(std::unique(candidates.begin(), candidates.begin() + n) - candidates.begin());
-    if (n < 2) return slot;
-    slot.rows = candidates;
-    slot.count = static_cast<std::uint8_t>(n);
-    return slot;
+bool Log::refresh(const quev_client::bluesky::FeedMessage& post) {
+    const auto number = find(post.id);
+    ChatRow* r = number ? row(*number) : nullptr;
+    if (!r) return false;
+    r->stats = post.stats;
+    if (r->liked != post.liked) r->liked = post.liked;
+    return true;
 }
 
-Log::Slot Log::work_out(const Order& at) const {
-    const auto marked_before = [&](RowId id, std::vector<Order> Marks::* by) {
-        if (id.value >= marks_.size()) return false;
-        return std::ranges::any_of(marks_[id.value].*by, [&](const Order& o) { return Ahead{}(o, at); });
-    };
-    return entry_of(
-        at, [&](RowId id) { return marked_before(id, &Marks::shown); },
-        [&](RowId id) { return marked_before(id, &Marks::quoted); });
-}
-
-void Log::mark(const Slot& slot, bool add) {
-    const auto entry = slot.entry();
-    for (std::size_t i = 0; i < entry.size(); ++i) {
-        if (entry[i].value >= marks_.size()) marks_.resize(std::max<std::size_t>(next_id_, entry[i].value + 1));
-        auto& by = marks_[entry[i].value].*(marks_shown(i, entry.size()) ? &Marks::shown : &Marks::quoted);
-        if (add) {
-            by.push_back(slot.order);
-        } else if (const auto it = std::ranges::find(by, slot.order); it != by.end()) {
-            by.erase(it);
+bool Log::set_liked(const std::string& post_id, std::optional<std::string> like_id) {
+    const auto number = find(post_id);
+    ChatRow* r = number ? row(*number) : nullptr;
+    if (!r) return false;
+    if (r->stats && r->liked.has_value() != like_id.has_value()) {
+        if (like_id) {
+            ++r->stats->likes;
+        } else if (r->stats->likes > 0) {
+            --r->stats->likes;
         }
     }
+    r->liked = std::move(like_id);
+    return true;
+}
+
+bool Log::shown_author(const ChatRow& r) const {
+    return r.user_id == r.account || (buddies_ && buddies_->buddies.contains(r.user_id));
+}
+
+const ChatRow* Log::attached_to(const ChatRow& r) const {
+    const auto held = [&](const std::optional<std::string>& text) -> const ChatRow* {
+        if (!text) return nullptr;
+        const auto number = find(*text);
+        return number ? row(*number) : nullptr;
+    };
+    if (const ChatRow* parent = held(r.parent)) return parent;
+    return held(r.root);
+}
+
+std::optional<RowId> Log::first_of(RowId id) const {
+    const ChatRow* r = row(id);
+    // Replies that answer each other in a loop reach no first row.
+    for (std::size_t step = 0; r && step <= rows_.size(); ++step) {
+        if (!r->is_reply()) return r->row_id;
+        r = attached_to(*r);
+    }
+    return std::nullopt;
+}
+
+Log::Thread Log::work_out(RowId first) const {
+    const ChatRow& top = rows_.at(first);
+    Thread thread{{top.time, first}, {}};
+    // The rows depth first, each followed by its replies, oldest first. A
+    // reply shows only when its author and those of every post above it may.
+    std::vector<std::pair<RowId, std::uint32_t>> walked;  // row, depth
+    std::vector<std::pair<const ChatRow*, std::uint32_t>> pending{{&top, 0}};
+    std::vector<const ChatRow*> replies;
+    std::uint32_t deepest = 0;
+    const bool threaded = shown_author(top);
+    while (!pending.empty()) {
+        const auto [r, depth] = pending.back();
+        pending.pop_back();
+        walked.emplace_back(r->row_id, depth);
+        deepest = std::max(deepest, depth);
+        if (const Order at{r->time, r->row_id}; Newer{}(at, thread.order)) thread.order = at;
+        if (!threaded) continue;
+        const auto answering = answers_.find(r->id);
+        if (answering == answers_.end()) continue;
+        replies.clear();
+        for (const RowId other : answering->second) {
+            const ChatRow* reply = row(other);
+            if (reply && reply != r && shown_author(*reply) && attached_to(*reply) == r) replies.push_back(reply);
+        }
+        std::ranges::sort(replies, [](const ChatRow* a, const ChatRow* b) {
+            return Newer{}({a->time, a->row_id}, {b->time, b->row_id});
+        });
+        for (const ChatRow* reply : replies) pending.emplace_back(reply, depth + 1);
+    }
+    thread.lines.reserve(walked.size());
+    for (const auto& [id, depth] : walked) thread.lines.push_back({id, deepest - depth});
+    return thread;
 }
 
 void Log::rebuild_rows() {
-    marks_.assign(next_id_, {});
-    // Indexed by row number: numbers are dense, from 1 to next_id_ - 1.
-    std::vector<bool> shown(next_id_);
-    std::vector<bool> quoted(next_id_);
-    std::vector<Slot> worked_out;
-    worked_out.reserve(rows_.size());
-    for (const Order& at : filed_) {
-        if (!rows_.contains(at.id)) continue;
-        Slot slot = entry_of(
-            at, [&](RowId id) { return static_cast<bool>(shown[id.value]); },
-            [&](RowId id) { return static_cast<bool>(quoted[id.value]); });
-        const auto entry = slot.entry();
-        for (std::size_t i = 0; i < entry.size(); ++i) {
-            (marks_shown(i, entry.size()) ? shown : quoted)[entry[i].value] = true;
-        }
-        mark(slot, true);
-        worked_out.push_back(slot);
+    threads_.clear();
+    thread_of_.assign(next_id_, RowId{});
+    std::vector<std::pair<Order, RowId>> placed;
+    for (const auto& [id, r] : rows_) {
+        if (r.is_reply()) continue;
+        Thread thread = work_out(id);
+        for (const Line& line : thread.lines) thread_of_[line.row.value] = id;
+        placed.emplace_back(thread.order, id);
+        threads_.emplace(id, std::move(thread));
     }
+    std::ranges::sort(placed, [](const auto& a, const auto& b) { return Newer{}(b.first, a.first); });
     blocks_.clear();
-    for (auto at = worked_out.rbegin(); at != worked_out.rend();) {
+    for (std::size_t from = 0; from < placed.size(); from += block_threads) {
         auto& block = blocks_.emplace_back();
-        const auto take = std::min<std::size_t>(block_entries, static_cast<std::size_t>(worked_out.rend() - at));
-        block.entries.assign(at, at + static_cast<std::ptrdiff_t>(take));
-        at += static_cast<std::ptrdiff_t>(take);
+        for (std::size_t i = from; i < std::min(placed.size(), from + block_threads); ++i) {
+            block.at.push_back(placed[i].first);
+            block.first.push_back(placed[i].second);
+        }
+        block.dirty = true;
     }
     unplaced_.clear();
     stale_ = false;
@@ -172,144 +180,113 @@ void Log::update_rows() {
         rebuild_rows();
         return;
     }
-    // The new rows' entries, and those of the rows that answer them: what
-    // a new row changes there, it changes in its own entry and onwards.
-    std::set<Order, Ahead> queue;
+    thread_of_.resize(next_id_);
+    // The threads a new row joins, and those that held rows which now stand
+    // under it (they stood under their root while their parent was missing).
+    std::vector<RowId> redo;
     for (const RowId id : std::exchange(unplaced_, {})) {
         const ChatRow* r = row(id);
         if (!r) continue;
-        const Order at{r->time, id};
-        place(at);
-        queue.insert(at);
-        if (const auto answering = answers_.find(r->id); answering != answers_.end()) {
-            for (const RowId other : answering->second) {
-                if (const ChatRow* o = row(other)) queue.insert({o->time, other});
-            }
+        if (const auto first = first_of(id)) redo.push_back(*first);
+        const auto answering = answers_.find(r->id);
+        if (answering == answers_.end()) continue;
+        for (const RowId other : answering->second) {
+            if (const RowId held = thread_of_[other.value]; held.value != 0) redo.push_back(held);
         }
     }
-    settle(std::move(queue));
+    std::ranges::sort(redo);
+    redo.erase(std::ranges::unique(redo).begin(), redo.end());
+    for (const RowId first : redo) unplace(first);
+    for (const RowId first : redo) place(first, work_out(first));
     make_lines();
 }
 
-void Log::settle(std::set<Order, Ahead> queue) {
-    // Entries worked out after `from` that depend on whether `id` is marked
-    // shown (or only quoted) are worked out again.
-    const auto touch = [&](const Order& from, RowId id, bool shown) {
-        const ChatRow* r = row(id);
-        if (!r) return;
-        if (const Order own{r->time, id}; Ahead{}(from, own)) queue.insert(own);
-        if (!shown) return;
-        const auto answering = answers_.find(r->id);
-        if (answering == answers_.end()) return;
-        for (const RowId other : answering->second) {
-            if (const ChatRow* o = row(other); o && Ahead{}(from, Order{o->time, other}))
-                queue.insert({o->time, other});
-        }
-    };
-    while (!queue.empty()) {
-        const Order at = *queue.begin();
-        queue.erase(queue.begin());
-        const auto [b, i] = locate(at);
-        if (b >= blocks_.size() || i >= blocks_[b].entries.size() || blocks_[b].entries[i].order != at) continue;
-        Slot& current = blocks_[b].entries[i];
-        const Slot fresh = work_out(at);
-        if (std::ranges::equal(fresh.entry(), current.entry())) continue;
-        const Slot old = current;
-        mark(old, false);
-        mark(fresh, true);
-        current = fresh;
-        blocks_[b].lines.reset();
-        // The marks either entry sets that the other does not.
-        const auto sets = [](const Slot& s, RowId id, bool shown) {
-            const auto entry = s.entry();
-            for (std::size_t i = 0; i < entry.size(); ++i) {
-                if (entry[i] == id && marks_shown(i, entry.size()) == shown) return true;
-            }
-            return false;
-        };
-        for (const auto& [from, to] : {std::pair{&old, &fresh}, std::pair{&fresh, &old}}) {
-            const auto entry = from->entry();
-            for (std::size_t i = 0; i < entry.size(); ++i) {
-                const bool shown = marks_shown(i, entry.size());
-                if (!sets(*to, entry[i], shown)) touch(at, entry[i], shown);
-            }
-        }
+void Log::unplace(RowId first) {
+    const auto it = threads_.find(first);
+    if (it == threads_.end()) return;
+    for (const Line& line : it->second.lines) {
+        if (thread_of_[line.row.value] == first) thread_of_[line.row.value] = RowId{};
     }
+    const auto [b, i] = locate(it->second.order);
+    if (b < blocks_.size() && i < blocks_[b].at.size() && blocks_[b].at[i] == it->second.order) {
+        auto& block = blocks_[b];
+        block.at.erase(block.at.begin() + static_cast<std::ptrdiff_t>(i));
+        block.first.erase(block.first.begin() + static_cast<std::ptrdiff_t>(i));
+        block.dirty = true;
+        if (block.at.empty()) blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(b));
+    }
+    threads_.erase(it);
+}
+
+void Log::place(RowId first, Thread thread) {
+    for (const Line& line : thread.lines) thread_of_[line.row.value] = first;
+    if (blocks_.empty()) {
+        auto& block = blocks_.emplace_back();
+        block.at.push_back(thread.order);
+        block.first.push_back(first);
+        block.dirty = true;
+        threads_.insert_or_assign(first, std::move(thread));
+        return;
+    }
+    const auto [b, i] = locate(thread.order);
+    auto& block = blocks_[b];
+    block.at.insert(block.at.begin() + static_cast<std::ptrdiff_t>(i), thread.order);
+    block.first.insert(block.first.begin() + static_cast<std::ptrdiff_t>(i), first);
+    block.dirty = true;
+    threads_.insert_or_assign(first, std::move(thread));
+    if (block.at.size() <= 2 * block_threads) return;
+    Block second;
+    second.at.assign(block.at.begin() + block_threads, block.at.end());
+    second.first.assign(block.first.begin() + block_threads, block.first.end());
+    second.dirty = true;
+    block.at.resize(block_threads);
+    block.first.resize(block_threads);
+    blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(b) + 1, std::move(second));
 }
 
 std::pair<std::size_t, std::size_t> Log::locate(const Order& at) const {
     if (blocks_.empty()) return {0, 0};
-    // Blocks and entries run in the list's order: those worked out after `at` first.
-    const auto after = [&](const Slot& s) { return Ahead{}(at, s.order); };
-    const auto block = std::ranges::partition_point(blocks_, [&](const Block& b) { return after(b.entries.back()); });
-    if (block == blocks_.end()) return {blocks_.size() - 1, blocks_.back().entries.size()};
-    const auto in = std::ranges::partition_point(block->entries, after);
-    return {static_cast<std::size_t>(block - blocks_.begin()), static_cast<std::size_t>(in - block->entries.begin())};
-}
-
-void Log::place(const Order& at) {
-    if (blocks_.empty()) {
-        blocks_.emplace_back().entries.push_back(Slot{at});
-        return;
-    }
-    const auto [b, i] = locate(at);
-    auto& entries = blocks_[b].entries;
-    entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(i), Slot{at});
-    blocks_[b].lines.reset();
-    if (entries.size() <= 2 * block_entries) return;
-    Block second;
-    second.entries.assign(entries.begin() + block_entries, entries.end());
-    entries.resize(block_entries);
-    blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(b) + 1, std::move(second));
-}
-
-ui::lazy::Keys::Chunk Log::lines_of(const Block& block) const {
-    auto lines = std::make_shared<std::vector<ui::lazy::RowKey>>();
-    lines->reserve(block.entries.size());
-    // Oldest entry first; in an entry the root, then the parent, then the
-    // row, each quoted one level deeper than the row before it in the entry.
-    std::array<const ChatRow*, 3> present;
-    for (const Slot& slot : block.entries) {
-        std::size_t n = 0;
-        for (const RowId id : slot.entry()) {
-            if (const ChatRow* r = row(id)) present[n++] = r;
-        }
-        for (std::size_t level = n; level-- > 0;) {
-            const ChatRow& r = *present[level];
-            lines->push_back({static_cast<std::uint64_t>(r.row_id.value) << level_bits | level, stamp(r)});
-        }
-    }
-    return lines;
+    // The first thread that does not stand above `at`: `at` itself, or where it goes.
+    const auto above = [&](const Order& o) { return Newer{}(at, o); };
+    const auto block = std::ranges::partition_point(blocks_, [&](const Block& b) { return above(b.at.back()); });
+    if (block == blocks_.end()) return {blocks_.size() - 1, blocks_.back().at.size()};
+    const auto in = std::ranges::partition_point(block->at, above);
+    return {static_cast<std::size_t>(block - blocks_.begin()), static_cast<std::size_t>(in - block->at.begin())};
 }
 
 void Log::make_lines() {
     for (auto& block : blocks_) {
-        if (!block.lines) block.lines = lines_of(block);
-    }
-}
-
-void Log::restamp(RowId id) {
-    if (id.value >= marks_.size()) return;
-    for (const auto* by : {&marks_[id.value].shown, &marks_[id.value].quoted}) {
-        for (const Order& at : *by) {
-            if (const auto [b, i] = locate(at); b < blocks_.size()) blocks_[b].lines.reset();
+        if (!block.dirty) continue;
+        block.shown.lines.clear();
+        for (const RowId first : block.first) {
+            const auto& lines = threads_.at(first).lines;
+            block.shown.lines.insert(block.shown.lines.end(), lines.begin(), lines.end());
         }
+        block.shown.revision = next_revision_++;
+        block.dirty = false;
     }
 }
 
-ui::lazy::Keys Log::lines(ui::lazy::Keys::Chunk above) const {
-    std::vector<ui::lazy::Keys::Chunk> chunks;
-    chunks.reserve(blocks_.size() + 1);
-    if (above) chunks.push_back(std::move(above));
-    for (const auto& block : blocks_) chunks.push_back(block.lines);
-    return ui::lazy::Keys(std::move(chunks));
+void Log::touch(RowId id) {
+    if (const auto b = block_of(id)) blocks_[*b].dirty = true;
 }
 
-std::vector<DisplayEntry> Log::display_rows() const {
-    std::vector<DisplayEntry> out;
-    for (auto block = blocks_.rbegin(); block != blocks_.rend(); ++block) {
-        for (auto s = block->entries.rbegin(); s != block->entries.rend(); ++s) {
-            out.emplace_back(s->entry().begin(), s->entry().end());
+std::optional<std::size_t> Log::block_of(RowId id) const {
+    if (id.value >= thread_of_.size() || thread_of_[id.value].value == 0) return std::nullopt;
+    const auto thread = threads_.find(thread_of_[id.value]);
+    if (thread == threads_.end()) return std::nullopt;
+    const auto [b, i] = locate(thread->second.order);
+    if (b >= blocks_.size() || i >= blocks_[b].at.size() || blocks_[b].at[i] != thread->second.order) {
+        return std::nullopt;
+    }
+    return b;
+}
+
+std::vector<Line> Log::display_lines() const {
+    std::vector<Line> out;
+    for (const auto& block : blocks_) {
+        for (const Line& line : block.shown.lines) {
+            if (rows_.contains(line.row)) out.push_back(line);
         }
     }
     return out;
@@ -329,62 +306,22 @@ void Log::maybe_update_cursor(const std::optional<std::string>& cursor) {
     }
 }
 
-Task Log::maybe_scroll(float y) const {
-    if (y != 1.0f && scrolled_) return Task::none();
-    return ui::widget::snap_to<AppMessage>(ui::widget::Id(kind_.cmp_key()), {0.0f, 1.0f});
-}
-
 void Log::remove_author(const std::string& did) {
     const auto authored = by_user_.find(did);
     if (authored == by_user_.end()) return;
-    for (const RowId id : authored->second) rows_.erase(id);
-    // The entries stay as they are, without the removed rows' lines, until
+    for (const RowId id : authored->second) {
+        if (rows_.erase(id) > 0) touch(id);
+    }
+    // The threads stay as they are, without the removed rows' lines, until
     // the list is rebuilt.
     stale_ = true;
-    for (auto& block : blocks_) block.lines.reset();
     make_lines();
 }
 
-void Log::select(std::optional<RowId> id) {
-    if (selected_) {
-        if (auto* r = row(*selected_)) {
-            r->selected = false;
-            restamp(*selected_);
-            selected_.reset();
-        }
-    }
-    if (id) {
-        if (auto* r = row(*id)) {
-            r->selected = true;
-            restamp(*id);
-            selected_ = id;
-        }
-    }
-    make_lines();
-}
-
-void Log::hover(RowId id) {
-    if (hovered_) {
-        if (auto* r = row(*hovered_)) {
-            r->hovered = false;
-            restamp(*hovered_);
-            hovered_.reset();
-        }
-    }
-    if (auto* r = row(id)) {
-        r->hovered = true;
-        restamp(id);
-        hovered_ = id;
-    }
-    make_lines();
-}
-
-void Log::unhover(RowId id) {
-    if (auto* r = row(id)) {
-        r->hovered = false;
-        restamp(id);
-    }
-    make_lines();
+bool Log::has_author(const std::string& did) const {
+    const auto authored = by_user_.find(did);
+    return authored != by_user_.end() &&
+           std::ranges::any_of(authored->second, [&](RowId id) { return rows_.contains(id); });
 }
 
 ChatRow* Log::row(RowId id) {
@@ -395,6 +332,11 @@ ChatRow* Log::row(RowId id) {
 const ChatRow* Log::row(RowId id) const {
     const auto it = rows_.find(id);
     return it == rows_.end() ? nullptr : &it->second;
+}
+
+const ChatRow* Log::row(const std::string& id) const {
+    const auto number = find(id);
+    return number ? row(*number) : nullptr;
 }
 
 }  // namespace quev_core::chat

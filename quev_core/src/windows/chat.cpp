@@ -1,7 +1,10 @@
 #include <quev_core/chat/helpers.hpp>
 #include <quev_core/windows/chat.hpp>
 
-#include <algorithm>
+#include <fmt/format.h>
+
+#include <string_view>
+#include <type_traits>
 
 namespace quev_core::chat {
 
@@ -30,10 +33,19 @@ Task send_for(const ChatKind& kind) {
     return Task::none();
 }
 
-// Snaps the log to `y`, keeping its horizontal offset.
-Task snap(const Log& log, float y) {
-    return ui::widget::snap_to<AppMessage>(ui::widget::Id(log.kind().cmp_key()),
-                                           {log.offset().x, std::clamp(y, 0.0f, 1.0f)});
+// What the user is told when `action` failed, before the reason.
+std::string_view failure_label(const bluesky::Action& action) {
+    return std::visit(Overloaded{
+                          [](const act::NewChatReply&) { return "Not sent"; },
+                          [](const act::JustPost&) { return "Not sent"; },
+                          [](const act::Lists&) { return "Not sent"; },
+                          [](const act::LikePost&) { return "Not liked"; },
+                          [](const act::UnLikePost&) { return "Not unliked"; },
+                          [](const act::BlockUser&) { return "Not blocked"; },
+                          [](const act::CreateReport&) { return "Not reported"; },
+                          [](const auto&) { return "Not loaded"; },
+                      },
+                      action);
 }
 
 }  // namespace
@@ -54,66 +66,111 @@ Task Window::on_open(ui::window::Id id) {
 Task Window::on_close() { return send_for<act::UnWatchChat, act::UnWatchFeed, act::UnWatchList>(kind_); }
 
 Task Window::update(AppMessage message) {
-    const std::size_t rows_before = log_.row_count();
-    Task first = update_log(message);
-    Task second = update_window(message);
-    // A row added by this message: a conversation asks for the user's attention.
-    if (kind_.is_chat() && id_ && log_.row_count() > rows_before &&
-        std::holds_alternative<app::Client>(message.variant())) {
-        second = Task::batch(std::move(second), ui::window::request_user_attention<AppMessage>(
-                                                    *id_, ui::window::UserAttention::Informational));
+    if (const auto* chat = std::get_if<app::Chat>(&message.variant())) {
+        if (chat->kind != kind_) return Task::none();
+        return update_chat(chat->message);
     }
-    return Task::batch(std::move(second), std::move(first));
+    if (const auto* client = std::get_if<app::Client>(&message.variant())) return update_client(*client->message);
+    return Task::none();
 }
 
-Task Window::file(ChatRow row) {
-    const float y = log_.offset().y;
-    if (!log_.find(row.id)) {
+template <class Record, class Convert>
+Task Window::file(const Record& record, Convert convert) {
+    const float y = log_view_.offset().y;
+    if (log_.find(record.id)) {
+        if constexpr (std::is_same_v<Record, bluesky::FeedMessage>) log_.refresh(record);
+    } else {
+        ChatRow row = convert();
         row.row_id = log_.next_row_id(row.id);
         row.account = account_;
         log_.insert(std::move(row));
         log_.update_rows();
     }
-    return log_.maybe_scroll(y);
+    return log_view_.maybe_scroll(kind_, y);
 }
 
-Task Window::update_log(const AppMessage& message) {
-    if (const auto* chat = std::get_if<app::Chat>(&message.variant())) {
-        if (chat->kind != kind_) return Task::none();
-        return std::visit(Overloaded{
-                              [&](const message::DeselectRow&) {
-                                  log_.select(std::nullopt);
-                                  return Task::none();
-                              },
-                              [&](const message::SelectRow& m) {
-                                  log_.select(m.row);
-                                  return Task::none();
-                              },
-                              [&](const message::HoverRow& m) {
-                                  log_.hover(m.row);
-                                  return Task::none();
-                              },
-                              [&](const message::UnHover& m) {
-                                  log_.unhover(m.row);
-                                  return Task::none();
-                              },
-                              [&](const message::ScrollButtonDown&) { return snap(log_, log_.offset().y + 0.05f); },
-                              [&](const message::ScrollButtonUp&) { return snap(log_, log_.offset().y - 0.05f); },
-                              [&](const message::VerticalScrolled& m) { return snap(log_, 1.0f - m.value); },
-                              [&](const message::Scrolled& m) {
-                                  const auto offset = m.viewport.relative_offset();
-                                  log_.scrolled_to({offset.x, offset.y});
-                                  return Task::none();
-                              },
-                              [](const auto&) { return Task::none(); },
-                          },
-                          chat->message);
-    }
-    const auto* client = std::get_if<app::Client>(&message.variant());
-    if (!client) return Task::none();
+bool Window::sent(const bluesky::Action& action) const {
+    const auto mine = [&](const std::string& id, bool chat) { return kind_.is_chat() == chat && id == kind_.id; };
+    const auto held = [&](const std::string& id) { return log_.row(id) != nullptr; };
+    return std::visit(Overloaded{
+                          [&](const act::NewChatReply& a) { return mine(a.chat_id, true); },
+                          [&](const act::FetchChat& a) { return mine(a.chat_id, true); },
+                          [&](const act::WatchChat& a) { return mine(a.chat_id, true); },
+                          [&](const act::JustPost& a) { return mine(a.id, false); },
+                          [&](const act::Lists& a) { return mine(a.list_id, false); },
+                          [&](const act::FetchFeed& a) { return kind_.is_feed() && a.feed_id == kind_.id; },
+                          [&](const act::WatchFeed& a) { return kind_.is_feed() && a.feed_id == kind_.id; },
+                          [&](const act::FetchList& a) { return kind_.is_list() && a.list_id == kind_.id; },
+                          [&](const act::WatchList& a) { return kind_.is_list() && a.list_id == kind_.id; },
+                          [&](const act::LikePost& a) { return held(a.uri); },
+                          [&](const act::UnLikePost& a) { return held(a.post_id); },
+                          [&](const act::CreateReport& a) { return held(a.uri); },
+                          [&](const act::BlockUser& a) { return a.did == other_party_ || log_.has_author(a.did); },
+                          [](const auto&) { return false; },
+                      },
+                      action);
+}
+
+Task Window::update_chat(const Message& message) {
+    return std::visit(
+        Overloaded{
+            [&](const message::DeselectRow&) {
+                log_view_.select(log_, std::nullopt);
+                replying_to_.reset();
+                failure_.reset();
+                return Task::none();
+            },
+            [&](const message::SelectRow& m) {
+                log_view_.select(log_, m.row);
+                replying_to_.reset();
+                failure_.reset();
+                return Task::none();
+            },
+            [&](const message::HoverRow& m) {
+                log_view_.hover(log_, m.row);
+                return Task::none();
+            },
+            [&](const message::UnHover& m) {
+                log_view_.unhover(m.row);
+                return Task::none();
+            },
+            [&](const message::ScrollButtonDown&) { return log_view_.snap(kind_, log_view_.offset().y + 0.05f); },
+            [&](const message::ScrollButtonUp&) { return log_view_.snap(kind_, log_view_.offset().y - 0.05f); },
+            [&](const message::VerticalScrolled& m) { return log_view_.snap(kind_, 1.0f - m.value); },
+            [&](const message::Scrolled& m) {
+                const auto offset = m.viewport.relative_offset();
+                log_view_.scrolled_to({offset.x, offset.y});
+                return Task::none();
+            },
+            [&](const message::Editor& m) {
+                editor_.perform(m.action);
+                failure_.reset();
+                return Task::none();
+            },
+            [&](const message::ReplyingTo& m) {
+                replying_to_ = m.row;
+                failure_.reset();
+                return Task::none();
+            },
+            [&](const message::SendMessage& m) {
+                failure_.reset();
+                if (kind_.is_chat()) return send(act::NewChatReply{kind_.id, m.text});
+                const ChatRow* parent = m.reply_id ? log_.row(*m.reply_id) : nullptr;
+                if (!parent) return send(act::JustPost{kind_.id, m.text});
+                return send(act::Lists{kind_.id, bluesky::lists_action::ReplyToPost{
+                                                     m.text, parent->id, parent->root.value_or(parent->id)}});
+            },
+        },
+        message);
+}
+
+Task Window::update_client(const bluesky::Message& client) {
     return std::visit(Overloaded{
                           [&](const result::ChatUpdated& m) {
-                              if (kind_.is_chat() && m.chat.id == kind_.id) log_.fill_member_names(m.chat.members);
+                              if (!kind_.is_chat() || m.chat.id != kind_.id) return Task::none();
+                              log_.fill_member_names(m.chat.members);
+                              title_ = title_for_chat(account_, m.chat.members) + "'s Chat";
+                              if (m.chat.unread_count > 0 && focused_) return send(act::MarkRead{m.chat.id, ""});
                               return Task::none();
                           },
                           [&](const result::NewChatCursor& m) {
@@ -126,87 +183,33 @@ Task Window::update_log(const AppMessage& message) {
                           },
                           [&](const result::NewChatMessage& m) {
                               if (!kind_.is_chat() || m.message.chat_id != kind_.id) return Task::none();
-                              ChatRow row = ChatRow::from(m.message);
-                              if (const auto* name = log_.member_name(row.user_id)) row.author_name = *name;
-                              return file(std::move(row));
+                              if (!other_party_ && m.message.user_id != account_) other_party_ = m.message.user_id;
+                              const std::size_t rows_before = log_.row_count();
+                              Task scroll = file(m.message, [&] {
+                                  ChatRow row = ChatRow::from(m.message);
+                                  if (const auto* name = log_.member_name(row.user_id)) row.author_name = *name;
+                                  return row;
+                              });
+                              // A new row, whoever sent it, asks for the user's attention.
+                              if (!id_ || log_.row_count() == rows_before) return scroll;
+                              return Task::batch(ui::window::request_user_attention<AppMessage>(
+                                                     *id_, ui::window::UserAttention::Informational),
+                                                 std::move(scroll));
                           },
                           [&](const result::NewListMessage& m) {
                               if (kind_.is_chat() || m.message.list_id != kind_.id) return Task::none();
-                              return file(ChatRow::from(m.message));
+                              return file(m.message, [&] { return ChatRow::from(m.message); });
                           },
                           [&](const result::PostLiked& m) {
-                              if (const auto id = log_.find(m.post_id)) {
-                                  if (auto* row = log_.row(*id)) {
-                                      row->liked = m.like_id;
-                                      log_.update_rows();
-                                  }
-                              }
+                              log_.set_liked(m.post_id, m.like_id);
                               return Task::none();
                           },
                           [&](const result::PostUnLiked& m) {
-                              if (const auto id = log_.find(m.post_id)) {
-                                  if (auto* row = log_.row(*id)) {
-                                      row->liked.reset();
-                                      log_.update_rows();
-                                  }
-                              }
+                              log_.set_liked(m.post_id, std::nullopt);
                               return Task::none();
                           },
                           [&](const result::UserBlocked& m) {
                               log_.remove_author(m.did);
-                              return Task::none();
-                          },
-                          [](const auto&) { return Task::none(); },
-                      },
-                      *client->message);
-}
-
-Task Window::update_window(const AppMessage& message) {
-    if (const auto* chat = std::get_if<app::Chat>(&message.variant())) {
-        if (chat->kind != kind_) return Task::none();
-        return std::visit(
-            Overloaded{
-                [&](const message::DeselectRow&) {
-                    replying_to_.reset();
-                    return Task::none();
-                },
-                [&](const message::SelectRow&) {
-                    replying_to_.reset();
-                    return Task::none();
-                },
-                [&](const message::Editor& m) {
-                    editor_.perform(m.action);
-                    return Task::none();
-                },
-                [&](const message::ReplyingTo& m) {
-                    replying_to_ = m.row;
-                    return Task::none();
-                },
-                [&](const message::SendMessage& m) {
-                    if (kind_.is_chat()) return send(act::NewChatReply{kind_.id, m.text});
-                    const ChatRow* parent = m.reply_id ? log_.row(*m.reply_id) : nullptr;
-                    if (!parent) return send(act::JustPost{kind_.id, m.text});
-                    return send(act::Lists{kind_.id, bluesky::lists_action::ReplyToPost{
-                                                         m.text, parent->id, parent->root.value_or(parent->id)}});
-                },
-                [](const auto&) { return Task::none(); },
-            },
-            chat->message);
-    }
-    const auto* client = std::get_if<app::Client>(&message.variant());
-    if (!client) return Task::none();
-    return std::visit(Overloaded{
-                          [&](const result::ChatUpdated& m) {
-                              if (!kind_.is_chat() || m.chat.id != kind_.id) return Task::none();
-                              title_ = title_for_chat(account_, m.chat.members) + "'s Chat";
-                              if (m.chat.unread_count > 0 && focused_) return send(act::MarkRead{m.chat.id, ""});
-                              return Task::none();
-                          },
-                          [&](const result::NewChatMessage& m) {
-                              if (kind_.is_chat() && m.message.chat_id == kind_.id && !other_party_ &&
-                                  m.message.user_id != account_) {
-                                  other_party_ = m.message.user_id;
-                              }
                               return Task::none();
                           },
                           [&](const result::JustPostSuccess& m) {
@@ -221,9 +224,14 @@ Task Window::update_window(const AppMessage& message) {
                               editor_ = ui::text_editor::Content();
                               return send(act::MarkRead{m.chat_id, ""});
                           },
+                          [&](const result::ActionFailed& m) {
+                              // Shown once, in words; what the editor holds stays.
+                              if (sent(m.action)) failure_ = fmt::format("{}: {}", failure_label(m.action), m.reason);
+                              return Task::none();
+                          },
                           [](const auto&) { return Task::none(); },
                       },
-                      *client->message);
+                      client);
 }
 
 }  // namespace quev_core::chat

@@ -21,6 +21,7 @@ struct ChatKind {
 
     bool is_chat() const { return tag == Tag::Chat; }
     bool is_feed() const { return tag == Tag::Feed; }
+    bool is_list() const { return tag == Tag::List; }
 
     // "chat-", "feed-" or "list-" and the id: the id of the window's log scrollable.
     std::string cmp_key() const;

@@ -1,22 +1,18 @@
 #pragma once
 // The model of one chat window's log: rows filed by number, time, author and
-// id; the display list that threads replies under the posts they answer; the
-// cursor of the oldest page seen; and whether the view follows new rows.
+// id; the display list that shows each thread once, every reply under the
+// post it answers; and the cursor of the oldest page seen.
 
 #include <quev_core/chat/kind.hpp>
 #include <quev_core/chat/row.hpp>
 #include <quev_core/chat/row_id.hpp>
 #include <quev_core/shared_buddies.hpp>
-#include <quev_core/windows/window.hpp>
 
 #include <quev_client/bluesky/buddy.hpp>
+#include <quev_client/bluesky/feed_message.hpp>
 #include <quev_client/datetime.hpp>
 
-#include <ui/widgets/lazy_column.hpp>
-
-#include <array>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -26,13 +22,21 @@
 
 namespace quev_core::chat {
 
-// One entry of the display list: a row, then the post it answers, then the
-// thread's root. Empty entries show nothing.
-using DisplayEntry = std::vector<RowId>;
+// One drawn line of the log: a row, quoted `level` times (">" each). In a
+// thread the newest replies are not quoted and every post above them is
+// quoted once more per step up to the thread's first post, so a line answers
+// the nearest line above it quoted once more.
+struct Line {
+    RowId row;
+    std::uint32_t level = 0;
+    bool operator==(const Line&) const = default;
+};
 
-struct Offset {
-    float x = 0;
-    float y = 0;
+// A run of threads as the log shows them, oldest at the top, and their lines.
+// `revision` is new whenever the lines change or a row in them is renamed.
+struct DisplayBlock {
+    std::vector<Line> lines;
+    std::uint64_t revision = 0;
 };
 
 class Log {
@@ -55,11 +59,18 @@ public:
     // Files a row whose `row_id` and `account` are set. A number already
     // filed (also one whose row was removed since) keeps its row.
     void insert(ChatRow row);
+    // Takes the counts and the like of a newer copy of a filed post. False
+    // when the log holds no row for it.
+    bool refresh(const quev_client::bluesky::FeedMessage& post);
+    // The user's like of a post, as the service confirmed it: the like
+    // count moves by one with it. False for a post the log does not hold.
+    bool set_liked(const std::string& post_id, std::optional<std::string> like_id);
+
     // Brings the display list up to date with the rows filed since it was
-    // last: only the entries a new row touches are worked out again (its
-    // own, and those of the rows it answers or that answer it). The list is
-    // the one `rebuild_rows` makes; it is rebuilt whole after `remove_author`,
-    // when the shared buddies changed, or when many rows were filed at once.
+    // last: only the threads a new row joins or changes are worked out again.
+    // The list is the one `rebuild_rows` makes; it is rebuilt whole after
+    // `remove_author`, when the shared buddies changed, or when many rows
+    // were filed at once.
     void update_rows();
     // Rebuilds the display list from scratch.
     void rebuild_rows();
@@ -67,140 +78,91 @@ public:
     // clears it; a present one is taken when it sorts before every cursor
     // seen so far (or is the first).
     void maybe_update_cursor(const std::optional<std::string>& cursor);
-    // The snap to the bottom, when the view was there or was never scrolled.
-    Task maybe_scroll(float y) const;
 
     // Removes every row of `did`; their ids stay known, so they are not filed
-    // again. The display list is left as it is.
+    // again. The display list is left as it is: its lines of removed rows
+    // show nothing until it is rebuilt.
     void remove_author(const std::string& did);
-
-    // Selection and hover: at most one row each.
-    void select(std::optional<RowId> row);
-    void hover(RowId row);
-    void unhover(RowId row);
+    // Whether `did` wrote a row the log holds.
+    bool has_author(const std::string& did) const;
 
     ChatRow* row(RowId id);
     const ChatRow* row(RowId id) const;
-    std::optional<RowId> selected() const { return selected_; }
-    std::optional<RowId> hovered() const { return hovered_; }
-    // The selected row, when it still exists.
-    const ChatRow* selected_row() const { return selected_ ? row(*selected_) : nullptr; }
+    // The row of a message or post id, if the log holds it.
+    const ChatRow* row(const std::string& id) const;
     std::size_t row_count() const { return rows_.size(); }
 
-    // The display list, newest entry first: one entry per row filed before
-    // the list was last brought up to date.
-    std::vector<DisplayEntry> display_rows() const;
+    // The display list in blocks, oldest thread first.
+    std::size_t block_count() const { return blocks_.size(); }
+    const DisplayBlock& block(std::size_t i) const { return blocks_[i].shown; }
+    // The block whose lines show `id`, if one does.
+    std::optional<std::size_t> block_of(RowId id) const;
+    // Every line, oldest at the top.
+    std::vector<Line> display_lines() const;
     const std::optional<std::string>& cursor() const { return cursor_; }
 
-    Offset offset() const { return offset_; }
-    bool scrolled() const { return scrolled_; }
-    // The scrollable reported a new position: the user has scrolled.
-    void scrolled_to(Offset offset) {
-        offset_ = offset;
-        scrolled_ = true;
-    }
-
-    // The log's column: "Load more." while older pages exist, then the
-    // threads, oldest at the top. Only the rows in view are built.
-    Element view() const;
-    // The threads' lines, one key per line, oldest at the top: the row's
-    // number and quoting level, and what of the row changes its look. Below
-    // the lines of `above`, if any.
-    ui::lazy::Keys lines(ui::lazy::Keys::Chunk above = nullptr) const;
-
 private:
-    // Where an entry stands: entries are worked out newest first, rows filed
-    // at the same time by number; the list shows them the other way round.
+    // Where a thread stands: at its newest row; rows of the same time in the
+    // order they were filed.
     struct Order {
         quev_client::Datetime time;
         RowId id;
         bool operator==(const Order&) const = default;
     };
-    // Whether the entry at `a` is worked out before the one at `b`.
-    struct Ahead {
+    // Whether `a` stands below (is newer than) `b`.
+    struct Newer {
         bool operator()(const Order& a, const Order& b) const {
-            return a.time != b.time ? a.time > b.time : a.id < b.id;
+            return a.time != b.time ? a.time > b.time : a.id > b.id;
         }
     };
-    // One row's entry: the rows it shows (see `DisplayEntry`).
-    struct Slot {
+    // A thread: a post with neither parent nor root, and the replies shown
+    // under it.
+    struct Thread {
         Order order;
-        std::array<RowId, 3> rows{};
-        std::uint8_t count = 0;
-        std::span<const RowId> entry() const { return {rows.data(), count}; }
+        std::vector<Line> lines;
     };
-    // A run of entries as the list shows them, and their lines (null while
-    // they need making again).
+    // A run of threads by their first rows, oldest first, and their lines.
     struct Block {
-        std::vector<Slot> entries;
-        ui::lazy::Keys::Chunk lines;
-    };
-    // The entries that show a row number: those that mark it shown (it
-    // stands alone, or before the last place) and those that quote it (it
-    // stands last). Once the list is settled at most one marks it shown.
-    struct Marks {
-        std::vector<Order> shown;
-        std::vector<Order> quoted;
+        std::vector<Order> at;
+        std::vector<RowId> first;
+        DisplayBlock shown;
+        bool dirty = false;
     };
 
-    // The entry of the row at `at`, given which numbers entries worked out
-    // before it have marked shown or quoted.
-    template <class Shown, class Quoted>
-    Slot entry_of(const Order& at, const Shown& shown, const Quoted& quoted) const;
-    // The entry at `at` as the marks stand now.
-    Slot work_out(const Order& at) const;
-    // Adds the marks of `slot`'s entry, or takes them away.
-    void mark(const Slot& slot, bool add);
-    // Works out again the entries in `queue`, in order, and those a changed
-    // one touches.
-    void settle(std::set<Order, Ahead> queue);
-    // The block and place of the entry at `at`, or where it would go.
+    // Whether the row's author may be shown in a thread: followed, or the user.
+    bool shown_author(const ChatRow& row) const;
+    // The row a reply stands under: its parent when the log holds it, else
+    // the thread's root when the log holds that.
+    const ChatRow* attached_to(const ChatRow& row) const;
+    // The first row of the thread `id` would stand in, if it reaches one.
+    std::optional<RowId> first_of(RowId id) const;
+    Thread work_out(RowId first) const;
+    // Removes the thread of `first` from the list, or puts it in.
+    void unplace(RowId first);
+    void place(RowId first, Thread thread);
     std::pair<std::size_t, std::size_t> locate(const Order& at) const;
-    // Adds an empty entry for a new row.
-    void place(const Order& at);
-    // Makes the lines of blocks that need them; `restamp` has one row's
-    // lines made again.
     void make_lines();
-    void restamp(RowId id);
-    ui::lazy::Keys::Chunk lines_of(const Block& block) const;
-    // The line of a key, as the view builds it; nothing for a row since removed.
-    Element line(const ui::lazy::RowKey& key) const;
-
-    // Lets a view's column reach the log while it exists: a copy or a moved-to
-    // log starts without the handle its views were given.
-    struct Handle {
-        std::shared_ptr<const Log*> log;
-        Handle() = default;
-        Handle(const Handle&) {}
-        Handle& operator=(const Handle&) {
-            log.reset();
-            return *this;
-        }
-    };
+    void touch(RowId id);
 
     ChatKind kind_;
     std::string account_;
     SharedBuddiesCell buddies_;
-    std::vector<Block> blocks_;  // the display list, oldest entry first
+    std::vector<Block> blocks_;  // the display list, oldest thread first
     std::optional<std::string> cursor_;
     std::optional<std::string> oldest_cursor_;  // also after the last page cleared `cursor_`
-    std::optional<RowId> hovered_;
-    std::optional<RowId> selected_;
     std::unordered_map<std::string, std::string> member_names_;
     std::unordered_map<RowId, ChatRow> rows_;
     std::unordered_map<std::string, RowId> row_ids_;
     std::unordered_map<std::string, std::vector<RowId>> by_user_;
-    std::set<Order, Ahead> filed_;                                 // every row filed, removed ones too
-    std::vector<bool> numbers_filed_;                              // by number
-    std::vector<Marks> marks_;                                     // by number
     std::unordered_map<std::string, std::vector<RowId>> answers_;  // rows by the id of their parent or root
+    std::unordered_map<RowId, Thread> threads_;                    // by their first rows
+    std::vector<RowId> thread_of_;                                 // by number: the first row of its thread
+    std::vector<bool> numbers_filed_;                              // by number
     std::vector<RowId> unplaced_;                                  // filed since the list was brought up to date
     std::uint64_t buddies_revision_ = 0;                           // the shared buddies the list was made with
-    bool stale_ = false;                                           // rows were removed since
-    mutable Handle handle_;
-    Offset offset_;
+    std::uint64_t next_revision_ = 1;
+    bool stale_ = false;  // rows were removed since
     std::uint32_t next_id_ = 1;
-    bool scrolled_ = false;
 };
 
 }  // namespace quev_core::chat

@@ -25,8 +25,6 @@ struct ChatRow {
     std::optional<std::string> root;    // URI of the thread's root
     quev_client::Datetime time;
     RowId row_id;  // set when filed
-    bool hovered = false;
-    bool selected = false;
 
     // A direct message is never a reply in the log: its reply links are not carried.
     static ChatRow from(const quev_client::bluesky::ChatMessage& message);

@@ -7,6 +7,7 @@
 #include <quev_core/chat/log.hpp>
 #include <quev_core/chat/row_id.hpp>
 #include <quev_core/shared_buddies.hpp>
+#include <quev_core/windows/chat/log_view.hpp>
 #include <quev_core/windows/window.hpp>
 
 #include <quev_client/bluesky/action.hpp>
@@ -42,14 +43,23 @@ public:
     std::vector<Element> list_actions() const;
 
     const Log& log() const { return log_; }
+    const LogView& log_view() const { return log_view_; }
+    // Why the last action this window sent failed, until the user acts again.
+    const std::optional<std::string>& failure() const { return failure_; }
     std::optional<RowId> replying_to() const { return replying_to_; }
     const ui::text_editor::Content& editor() const { return editor_; }
     const std::optional<std::string>& other_party() const { return other_party_; }
 
 private:
-    Task update_log(const AppMessage& message);
-    Task update_window(const AppMessage& message);
-    Task file(ChatRow row);
+    Task update_chat(const Message& message);
+    Task update_client(const quev_client::bluesky::Message& result);
+    // Files a message or post the log does not know yet (`convert` makes its
+    // row); a newer copy of a known post refreshes its row instead.
+    template <class Record, class Convert>
+    Task file(const Record& record, Convert convert);
+    // Whether this window sent `action`: for its conversation, feed or list,
+    // or for a row it holds.
+    bool sent(const quev_client::bluesky::Action& action) const;
     // The action bar of a conversation window: blocking the other person.
     Element chat_block_button() const;
     // The line under the log: the selected row's counts, and its date.
@@ -59,12 +69,14 @@ private:
     std::optional<ui::window::Id> id_;
     ChatKind kind_;
     Log log_;
+    LogView log_view_;
     ui::Theme theme_;
     std::string account_;
     std::string title_;
     std::optional<std::string> other_party_;
     std::optional<RowId> replying_to_;
     ui::text_editor::Content editor_;
+    std::optional<std::string> failure_;
     float scale_factor_ = 1.0f;
 };
 

@@ -78,7 +78,7 @@ quev_core::Message reply_button(const ChatKind& kind, std::optional<RowId> selec
 std::vector<Element> Window::list_actions() const {
     std::vector<Element> out;
     if (kind_.is_chat()) return out;
-    const ChatRow* row = log_.selected_row();
+    const ChatRow* row = log_view_.selected_row(log_);
 
     std::optional<AppMessage> like;
     ui::Color like_color = quev_win9x::color::black;

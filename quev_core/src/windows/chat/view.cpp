@@ -7,21 +7,18 @@
 #include <quev_win9x/bordered.hpp>
 #include <quev_win9x/button.hpp>
 #include <quev_win9x/colors.hpp>
-#include <quev_win9x/dotted_border.hpp>
 #include <quev_win9x/icons.hpp>
 #include <quev_win9x/scrollable.hpp>
 #include <quev_win9x/title_bar.hpp>
 #include <quev_win9x/window_border.hpp>
 
 #include <ui/widgets.hpp>
-#include <ui/widgets/rich_text.hpp>
 #include <ui/widgets/text_editor.hpp>
 
 #include <fmt/format.h>
 
 namespace quev_core::chat {
 
-namespace act = quev_client::bluesky::action;
 namespace app = quev_core::message;
 namespace color = quev_win9x::color;
 using ui::Length;
@@ -47,84 +44,7 @@ Bordered sunken_line(Element content) {
 
 AppMessage to_chat(const ChatKind& kind, Message m) { return app::Chat{kind, std::move(m)}; }
 
-quev_client::bluesky::Action fetch_older(const ChatKind& kind, const std::string& cursor) {
-    switch (kind.tag) {
-        case ChatKind::Tag::Chat: return act::FetchChat{kind.id, cursor};
-        case ChatKind::Tag::Feed: return act::FetchFeed{kind.id, cursor};
-        case ChatKind::Tag::List: return act::FetchList{kind.id, cursor};
-    }
-    return act::FetchChat{kind.id, cursor};
-}
-
-// One row at quoting level `level`: the ">" marks, then the author and the text.
-Element row_element(const ChatKind& kind, const ChatRow& row, std::size_t level) {
-    auto marks =
-        ui::Text<AppMessage>(std::string(level, '>')).size(9).line_height(ui::text::LineHeight::relative(1.3f));
-
-    using Span = ui::LinkSpan<Link>;
-    std::vector<Span> spans(2);
-    spans[0].text = fmt::format("{}: ", row.author_name.value_or(row.user_id));
-    spans[0].font = tahoma;
-    spans[0].size = 9;
-    spans[0].color = row.user_id == row.account ? ui::Color::hex(0xFF0000) : ui::Color::hex(0x0000FF);
-    spans[1].text = row.text;
-    spans[1].size = 9;
-    auto text =
-        ui::RichText<AppMessage, Link>(std::move(spans)).size(9).line_height(ui::text::LineHeight::relative(1.0f));
-    Element body = ui::container<AppMessage>(std::move(text));
-    if (row.hovered || row.selected) {
-        body = quev_win9x::DottedBorder<AppMessage>(std::move(body))
-                   .dot_color(row.selected ? ui::Color::hex(0x2D08E3) : color::face);
-    }
-    auto area = ui::mouse_area<AppMessage>(std::move(body))
-                    .on_press(to_chat(kind, message::SelectRow{row.row_id}))
-                    .on_enter(to_chat(kind, message::HoverRow{row.row_id}))
-                    .on_exit(to_chat(kind, message::UnHover{row.row_id}));
-    return ui::Row<AppMessage>().push(std::move(marks)).push(std::move(area));
-}
-
 }  // namespace
-
-namespace {
-// The key of the "Load more." line: no row's number reaches it.
-constexpr ui::lazy::RowKey load_more_key{~std::uint64_t{0}, 0};
-constexpr unsigned level_bits = 8;
-}  // namespace
-
-Element Log::line(const ui::lazy::RowKey& key) const {
-    if (key == load_more_key) {
-        std::vector<ui::LinkSpan<Link>> spans(1);
-        spans[0].text = "Load more.";
-        spans[0].font = tahoma;
-        spans[0].size = 9;
-        spans[0].color = ui::Color::hex(0x0000FF);
-        spans[0].underline = true;
-        if (cursor_) spans[0].link = Link{fetch_older(kind_, *cursor_)};
-        auto link = ui::RichText<AppMessage, Link>(std::move(spans))
-                        .line_height(ui::text::LineHeight::relative(1.3f))
-                        .align_x(ui::Alignment::Center)
-                        .on_link_click([](Link l) { return action(std::move(l.action)); });
-        return ui::container<AppMessage>(std::move(link)).width(Length::fill()).align_x(ui::Alignment::Center);
-    }
-    const ChatRow* r = row(RowId{static_cast<std::uint32_t>(key.id >> level_bits)});
-    if (!r) return ui::Space<AppMessage>(Length::fixed(0), Length::fixed(0));
-    return row_element(kind_, *r, static_cast<std::size_t>(key.id & ((1u << level_bits) - 1)));
-}
-
-Element Log::view() const {
-    static const ui::lazy::Keys::Chunk load_more =
-        std::make_shared<const std::vector<ui::lazy::RowKey>>(1, load_more_key);
-    ui::lazy::Keys keys = lines(cursor_ ? load_more : nullptr);
-    if (!handle_.log) handle_.log = std::make_shared<const Log*>(this);
-    std::weak_ptr<const Log*> log = handle_.log;
-    auto column = ui::LazyColumn<AppMessage>(std::move(keys), [log](const ui::lazy::RowKey& key) -> Element {
-        if (const auto held = log.lock()) return (*held)->line(key);
-        return ui::Space<AppMessage>(Length::fixed(0), Length::fixed(0));
-    });
-    // As a column holding a filling line fills.
-    if (cursor_) column = std::move(column).width(Length::fill());
-    return column;
-}
 
 Element Window::editor_block() const {
     auto column = ui::Column<AppMessage>().height(Length::fixed(69));
@@ -177,7 +97,7 @@ Element Window::editor_block() const {
 }
 
 Element Window::status_row() const {
-    const ChatRow* selected = log_.selected_row();
+    const ChatRow* selected = log_view_.selected_row(log_);
     std::string counts = "Nothing selected";
     std::string date;
     if (selected) {
@@ -187,6 +107,7 @@ Element Window::status_row() const {
                      : std::string();
         date = local_date_text(selected->time);
     }
+    if (failure_) counts = *failure_;
     const ui::Color text_color = theme_.palette().text;
     auto panel = [&](std::string text, Length width) {
         auto label = ui::Text<AppMessage>(std::move(text))
@@ -217,12 +138,12 @@ Element Window::view(ui::window::Id id) const {
                                                    window_message(id, window::message::Close{}), focused_);
 
     // As wide as the log, so a press beside a short row also deselects.
-    Element content = ui::container<AppMessage>(log_.view()).width(Length::fill()).padding(4);
+    Element content = ui::container<AppMessage>(log_view_.view(log_)).width(Length::fill()).padding(4);
     auto log_area = ui::mouse_area<AppMessage>(std::move(content)).on_press(to_chat(kind, message::DeselectRow{}));
     auto scrollable =
         quev_win9x::Scrollable<AppMessage>(
             std::move(log_area), [kind](float v) { return to_chat(kind, message::VerticalScrolled{v}); },
-            log_.offset().y)
+            log_view_.offset().y)
             .id(ui::widget::Id(kind.cmp_key()))
             .scroll_up(to_chat(kind, message::ScrollButtonUp{}))
             .scroll_down(to_chat(kind, message::ScrollButtonDown{}))
