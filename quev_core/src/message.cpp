@@ -1,6 +1,6 @@
+// Debug forms and comparisons of the App's messages.
+
 #include <quev_core/message.hpp>
-#include <quev_core/theme.hpp>
-#include <quev_core/windows/window.hpp>
 
 #include <quev_client/bluesky/action.hpp>
 
@@ -9,98 +9,6 @@
 namespace quev_core {
 
 namespace debug = quev_client::debug;
-
-namespace chat {
-
-std::string ChatKind::cmp_key() const {
-    switch (tag) {
-        case Tag::Chat: return "chat-" + id;
-        case Tag::Feed: return "feed-" + id;
-        case Tag::List: return "list-" + id;
-    }
-    return id;
-}
-
-void debug_fmt(debug::Out& out, const ChatKind& kind) {
-    static constexpr std::string_view names[] = {"Chat", "Feed", "List"};
-    debug::tuple(out, names[static_cast<int>(kind.tag)], kind.id);
-}
-
-namespace message {
-void debug_fmt(debug::Out& out, const DeselectRow&) { out += "DeselectRow"; }
-void debug_fmt(debug::Out& out, const Editor& value) {
-    out += "Editor(";
-    out += ui::text_editor::debug(value.action);
-    out += ')';
-}
-void debug_fmt(debug::Out& out, const HoverRow& value) { debug::tuple(out, "HoverRow", value.row); }
-void debug_fmt(debug::Out& out, const ReplyingTo& value) { debug::tuple(out, "ReplyingTo", value.row); }
-void debug_fmt(debug::Out& out, const ScrollButtonDown&) { out += "ScrollButtonDown"; }
-void debug_fmt(debug::Out& out, const ScrollButtonUp&) { out += "ScrollButtonUp"; }
-void debug_fmt(debug::Out& out, const Scrolled& value) {
-    out += "Scrolled(";
-    out += ui::scrollable::debug(value.viewport);
-    out += ')';
-}
-void debug_fmt(debug::Out& out, const SelectRow& value) { debug::tuple(out, "SelectRow", value.row); }
-void debug_fmt(debug::Out& out, const SendMessage& value) {
-    debug::record(out, "SendMessage", debug::field("text", value.text), debug::field("reply_id", value.reply_id));
-}
-void debug_fmt(debug::Out& out, const UnHover& value) { debug::tuple(out, "UnHover", value.row); }
-void debug_fmt(debug::Out& out, const VerticalScrolled& value) { debug::tuple(out, "VerticalScrolled", value.value); }
-}  // namespace message
-
-}  // namespace chat
-
-namespace buddy_list::message {
-void debug_fmt(debug::Out& out, const ScrollButtonDown&) { out += "ScrollButtonDown"; }
-void debug_fmt(debug::Out& out, const ScrollButtonUp&) { out += "ScrollButtonUp"; }
-void debug_fmt(debug::Out& out, const Scrolled& value) {
-    out += "Scrolled(";
-    out += ui::scrollable::debug(value.viewport);
-    out += ')';
-}
-void debug_fmt(debug::Out& out, const SelectRow& value) { debug::tuple(out, "SelectRow", value.index); }
-void debug_fmt(debug::Out& out, const SelectListRow& value) { debug::tuple(out, "SelectListRow", value.group); }
-void debug_fmt(debug::Out& out, const SelectChildRow& value) {
-    debug::tuple(out, "SelectChildRow", value.group, value.id);
-}
-void debug_fmt(debug::Out& out, const VerticalScrolled& value) { debug::tuple(out, "VerticalScrolled", value.value); }
-void debug_fmt(debug::Out& out, const ToggleList& value) { debug::tuple(out, "ToggleList", value.group); }
-}  // namespace buddy_list::message
-
-namespace sign_on::message {
-using quev_client::bluesky::password_mask;
-void debug_fmt(debug::Out& out, const ScreenNameChanged& value) { debug::tuple(out, "ScreenNameChanged", value.text); }
-void debug_fmt(debug::Out& out, const PasswordChanged&) {
-    out += "PasswordChanged(";
-    out += password_mask;
-    out += ')';
-}
-void debug_fmt(debug::Out& out, const ClickedAppPasswordLink&) { out += "ClickedAppPasswordLink"; }
-void debug_fmt(debug::Out& out, const Submit& value) {
-    out += "Submit { username: ";
-    debug::write(out, value.username);
-    out += ", password: ";
-    out += password_mask;
-    out += " }";
-}
-}  // namespace sign_on::message
-
-namespace window::message {
-void debug_fmt(debug::Out& out, const Close&) { out += "Close"; }
-void debug_fmt(debug::Out& out, const Closed&) { out += "Closed"; }
-void debug_fmt(debug::Out& out, const Drag&) { out += "Drag"; }
-void debug_fmt(debug::Out& out, const DragResize& value) {
-    fmt::format_to(std::back_inserter(out), "DragResize({})", value.direction);
-}
-void debug_fmt(debug::Out& out, const Focused&) { out += "Focused"; }
-void debug_fmt(debug::Out& out, const Opened&) { out += "Opened"; }
-void debug_fmt(debug::Out& out, const ScaleChanged& value) { debug::tuple(out, "ScaleChanged", value.value); }
-void debug_fmt(debug::Out& out, const ScaleInputChanged& value) { debug::tuple(out, "ScaleInputChanged", value.value); }
-void debug_fmt(debug::Out& out, const TitleChanged& value) { debug::tuple(out, "TitleChanged", value.value); }
-void debug_fmt(debug::Out& out, const Unfocused&) { out += "Unfocused"; }
-}  // namespace window::message
 
 void debug_fmt(debug::Out& out, Confirmation value) {
     out += value == Confirmation::Confirmed ? "Confirmed" : "Cancelled";
@@ -161,20 +69,5 @@ void debug_fmt(debug::Out& out, const WindowEvent& value) {
 void debug_fmt(debug::Out& out, const None&) { out += "None"; }
 
 }  // namespace message
-
-Message resize_message(ui::window::Id id, ui::window::Direction direction) {
-    return window_message(id, window::message::DragResize{direction});
-}
-
-ui::Theme classic_2000() {
-    ui::Palette palette;
-    palette.background = ui::Color::hex(0xC0C0C0);
-    palette.text = ui::Color::hex(0x000000);
-    palette.primary = ui::Color::hex(0x0000FF);
-    palette.success = ui::Color::hex(0x00FF00);
-    palette.warning = ui::Color::hex(0xFFFF00);
-    palette.danger = ui::Color::hex(0xFF0000);
-    return ui::Theme::custom("classic-2000", palette);
-}
 
 }  // namespace quev_core

@@ -1,0 +1,28 @@
+// Debug forms of the Buddy List window's messages.
+
+#include <quev_core/buddy_list/message.hpp>
+
+#include <ui/format.hpp>
+
+namespace quev_core {
+
+namespace debug = quev_client::debug;
+
+namespace buddy_list::message {
+void debug_fmt(debug::Out& out, const ScrollButtonDown&) { out += "ScrollButtonDown"; }
+void debug_fmt(debug::Out& out, const ScrollButtonUp&) { out += "ScrollButtonUp"; }
+void debug_fmt(debug::Out& out, const Scrolled& value) {
+    out += "Scrolled(";
+    out += ui::scrollable::debug(value.viewport);
+    out += ')';
+}
+void debug_fmt(debug::Out& out, const SelectRow& value) { debug::tuple(out, "SelectRow", value.index); }
+void debug_fmt(debug::Out& out, const SelectListRow& value) { debug::tuple(out, "SelectListRow", value.group); }
+void debug_fmt(debug::Out& out, const SelectChildRow& value) {
+    debug::tuple(out, "SelectChildRow", value.group, value.id);
+}
+void debug_fmt(debug::Out& out, const VerticalScrolled& value) { debug::tuple(out, "VerticalScrolled", value.value); }
+void debug_fmt(debug::Out& out, const ToggleList& value) { debug::tuple(out, "ToggleList", value.group); }
+}  // namespace buddy_list::message
+
+}  // namespace quev_core
