@@ -39,7 +39,7 @@ using ActionRunner = std::function<boost::asio::awaitable<void>(Client, MessageT
 
 struct StreamOptions {
     std::shared_ptr<Clock> clock;                     // the steady clock when empty
-    ActionRunner run_action;                          // Client::update when empty
+    ActionRunner run_action;                          // bluesky::run_handler when empty
     std::optional<Settings> settings = std::nullopt;  // read from the environment when empty
 };
 

@@ -37,7 +37,6 @@ public:
         event::Status status = event::Status::Ignored;
         RedrawRequest redraw;
         bool layout_invalid = false;
-        bool widgets_invalid = false;
     };
 
     Outcome update(const Event& event, Renderer& renderer, Clipboard& clipboard) {
@@ -53,7 +52,6 @@ public:
         out.status = shell.is_event_captured() ? event::Status::Captured : status;
         out.redraw = shell.redraw_request();
         out.layout_invalid = shell.is_layout_invalid();
-        out.widgets_invalid = shell.are_widgets_invalid();
         if (out.layout_invalid) relayout(renderer);
         return out;
     }

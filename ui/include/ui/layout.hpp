@@ -29,11 +29,6 @@ struct Node {
         bounds.y = p.y;
         return *this;
     }
-    Node& translate(Vector v) {
-        bounds.x += v.x;
-        bounds.y += v.y;
-        return *this;
-    }
     // Places this node inside a space of `space` (relative to its current
     // position) by the two alignments.
     Node& align(Alignment horizontal, Alignment vertical, Size space);

@@ -25,7 +25,6 @@ public:
     constexpr float value() const { return value_; }
     constexpr bool is_fill() const { return kind_ == Kind::Fill || kind_ == Kind::FillPortion; }
     constexpr bool is_shrink() const { return kind_ == Kind::Shrink; }
-    constexpr bool is_fixed() const { return kind_ == Kind::Fixed; }
 
     // Share of the leftover space: 1 for fill, n for a fill portion, 0 otherwise.
     constexpr std::uint16_t fill_factor() const {
@@ -89,24 +88,9 @@ public:
         narrow(h, l.min_.height, l.max_.height, l.compress_h_);
         return l;
     }
-    constexpr Limits min_width(float w) const {
-        Limits l = *this;
-        l.min_.width = std::clamp(w, min_.width, max_.width);
-        return l;
-    }
     constexpr Limits max_width(float w) const {
         Limits l = *this;
         l.max_.width = std::clamp(w, min_.width, max_.width);
-        return l;
-    }
-    constexpr Limits min_height(float h) const {
-        Limits l = *this;
-        l.min_.height = std::clamp(h, min_.height, max_.height);
-        return l;
-    }
-    constexpr Limits max_height(float h) const {
-        Limits l = *this;
-        l.max_.height = std::clamp(h, min_.height, max_.height);
         return l;
     }
     // Both bounds reduced by `by`, never below zero.

@@ -190,13 +190,12 @@ public:
         in_turn_ = true;
         std::deque<Message> batch;
         batch.swap(queue_);
-        const bool any = !batch.empty() || rebuild_wanted_;
+        const bool any = !batch.empty();
         for (auto& m : batch) {
             auto task = program_.update(*state_, std::move(m));
             start(std::move(task));
             if (exited_) break;
         }
-        rebuild_wanted_ = false;
         if (any && !exited_) {
             refresh_subscription();
             for (auto& [id, w] : windows_) rebuild(*w);
@@ -204,7 +203,7 @@ public:
         in_turn_ = false;
         auto deferred = std::exchange(deferred_, {});
         for (auto& [id, e] : deferred) process_event(id, e);
-        if (!queue_.empty() || rebuild_wanted_) schedule_pump();
+        if (!queue_.empty()) schedule_pump();
     }
 
     // Queues a message for `update` in a later turn.
@@ -354,7 +353,6 @@ private:
     event::Status dispatch_to_widgets(Window& w, const Event& event) {
         auto out = w.ui.update(event, w.renderer, platform_.clipboard());
         for (auto& m : out.messages) queue_.push_back(std::move(m));
-        if (out.widgets_invalid) rebuild_wanted_ = true;
         if (out.redraw.kind == RedrawRequest::Kind::NextFrame) {
             platform_.request_redraw(w.id, std::nullopt);
         } else if (out.redraw.kind == RedrawRequest::Kind::At) {
@@ -398,7 +396,6 @@ private:
     std::vector<std::pair<window::Id, Event>> deferred_;
     bool in_turn_ = false;
     bool pump_scheduled_ = false;
-    bool rebuild_wanted_ = false;
     bool exited_ = false;
     std::atomic<std::size_t> in_flight_{0};
     boost::asio::thread_pool pool_;  // last: stopped first, before what its tasks touch

@@ -73,20 +73,6 @@ private:
     std::vector<Recipe> recipes_;
 };
 
-namespace event {
-
-// Every event of every window, captured or not: `f(event, status, id)`
-// returns a message or nothing.
-template <class F>
-auto listen_with(F f) {
-    using Result = std::invoke_result_t<F, const Event&, Status, window::Id>;
-    using Message = typename Result::value_type;
-    return Subscription<Message>::from(
-        [f = std::move(f)](window::Id id, const Event& e, Status s) -> std::optional<Message> { return f(e, s, id); });
-}
-
-}  // namespace event
-
 namespace window {
 
 // Whether an event is about the window itself (opened, moved, focused ...),

@@ -155,9 +155,6 @@ public:
     // The widget's size may have changed: lay the window out again.
     void invalidate_layout() { layout_invalid_ = true; }
     bool is_layout_invalid() const { return layout_invalid_; }
-    // The view must be rebuilt (a widget changed what its view depends on).
-    void invalidate_widgets() { widgets_invalid_ = true; }
-    bool are_widgets_invalid() const { return widgets_invalid_; }
 
     // Folds in what an inner shell (of another message type) collected,
     // converting its messages with `f`.
@@ -168,14 +165,12 @@ public:
         captured_ = captured_ || inner.is_event_captured();
         redraw_ = redraw_.combine(inner.redraw_request());
         layout_invalid_ = layout_invalid_ || inner.is_layout_invalid();
-        widgets_invalid_ = widgets_invalid_ || inner.are_widgets_invalid();
     }
 
 private:
     std::vector<Message>* messages_;
     bool captured_ = false;
     bool layout_invalid_ = false;
-    bool widgets_invalid_ = false;
     RedrawRequest redraw_;
 };
 

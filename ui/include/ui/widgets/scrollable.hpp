@@ -24,9 +24,6 @@ struct Scrollbar {
     float margin = 0;
     float scroller_width = 10;
 
-    Scrollbar& set_width(float w) { return width = w, *this; }
-    Scrollbar& set_margin(float m) { return margin = m, *this; }
-    Scrollbar& set_scroller_width(float w) { return scroller_width = w, *this; }
     float room() const { return std::max(width, scroller_width) + 2 * margin; }
     friend constexpr bool operator==(const Scrollbar&, const Scrollbar&) = default;
 };
