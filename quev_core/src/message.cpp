@@ -8,7 +8,7 @@
 
 namespace quev_core {
 
-namespace debug = quev_client::debug;
+namespace debug = logging::debug_form;
 
 void debug_fmt(debug::Out& out, Confirmation value) {
     out += value == Confirmation::Confirmed ? "Confirmed" : "Cancelled";

@@ -132,11 +132,11 @@ std::vector<std::string> texts_of(const std::vector<bluesky::FeedMessage>& posts
 
 // Failed comparisons show the client's debug forms.
 namespace quev_client::bluesky::message {
-inline void PrintTo(const Message& value, std::ostream* os) { *os << debug::to_string(value); }
+inline void PrintTo(const Message& value, std::ostream* os) { *os << logging::debug_form::to_string(value); }
 }  // namespace quev_client::bluesky::message
 namespace quev_client::bluesky::feed_message {
-inline void PrintTo(const FeedMessage& value, std::ostream* os) { *os << debug::to_string(value); }
+inline void PrintTo(const FeedMessage& value, std::ostream* os) { *os << logging::debug_form::to_string(value); }
 }  // namespace quev_client::bluesky::feed_message
 namespace quev_client::bluesky::buddy {
-inline void PrintTo(const Buddy& value, std::ostream* os) { *os << debug::to_string(value); }
+inline void PrintTo(const Buddy& value, std::ostream* os) { *os << logging::debug_form::to_string(value); }
 }  // namespace quev_client::bluesky::buddy

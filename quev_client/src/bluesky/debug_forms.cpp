@@ -11,6 +11,8 @@
 
 namespace quev_client::bluesky {
 
+namespace debug = logging::debug_form;
+
 using debug::field;
 using debug::Out;
 using debug::record;

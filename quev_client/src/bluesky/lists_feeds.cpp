@@ -16,6 +16,8 @@
 
 namespace quev_client::bluesky {
 
+namespace debug = logging::debug_form;
+
 namespace {
 
 constexpr std::string_view target = "quev_client::bluesky";

@@ -3,7 +3,7 @@
 // Messages nest (a confirm carries the message to send on "OK") and travel
 // by copy into every widget that may publish them.
 
-#include <quev_client/debug.hpp>
+#include <logging/debug_form.hpp>
 
 #include <memory>
 #include <utility>
@@ -35,8 +35,8 @@ private:
 
 // A box prints as what it holds.
 template <class T>
-void debug_fmt(quev_client::debug::Out& out, const Box<T>& box) {
-    quev_client::debug::write(out, *box);
+void debug_fmt(logging::debug_form::Out& out, const Box<T>& box) {
+    logging::debug_form::write(out, *box);
 }
 
 }  // namespace quev_core

@@ -10,9 +10,9 @@
 #include <quev_core/windows/sign_on_message.hpp>
 #include <quev_core/windows/window_message.hpp>
 
+#include <logging/debug_form.hpp>
 #include <quev_client/bluesky/action.hpp>
 #include <quev_client/bluesky/message.hpp>
-#include <quev_client/debug.hpp>
 
 #include <ui/event.hpp>
 #include <ui/keyboard.hpp>
@@ -127,26 +127,26 @@ inline Message client(quev_client::bluesky::Message m) {
 }
 inline Message client(quev_client::bluesky::BoxedMessage m) { return message::Client{std::move(m)}; }
 
-void debug_fmt(quev_client::debug::Out& out, Confirmation value);
-void debug_fmt(quev_client::debug::Out& out, const Message& value);
+void debug_fmt(logging::debug_form::Out& out, Confirmation value);
+void debug_fmt(logging::debug_form::Out& out, const Message& value);
 namespace message {
-void debug_fmt(quev_client::debug::Out& out, const Action& value);
-void debug_fmt(quev_client::debug::Out& out, const BuddyList& value);
-void debug_fmt(quev_client::debug::Out& out, const Chat& value);
-void debug_fmt(quev_client::debug::Out& out, const Client& value);
-void debug_fmt(quev_client::debug::Out& out, const CloseChat& value);
-void debug_fmt(quev_client::debug::Out& out, const Confirm& value);
-void debug_fmt(quev_client::debug::Out& out, const Key& value);
-void debug_fmt(quev_client::debug::Out& out, const OpenChat& value);
-void debug_fmt(quev_client::debug::Out& out, const OpenConfirm& value);
-void debug_fmt(quev_client::debug::Out& out, const NewChat& value);
-void debug_fmt(quev_client::debug::Out& out, const SignOn& value);
-void debug_fmt(quev_client::debug::Out& out, const Window& value);
-void debug_fmt(quev_client::debug::Out& out, const WindowEvent& value);
-void debug_fmt(quev_client::debug::Out& out, const None&);
+void debug_fmt(logging::debug_form::Out& out, const Action& value);
+void debug_fmt(logging::debug_form::Out& out, const BuddyList& value);
+void debug_fmt(logging::debug_form::Out& out, const Chat& value);
+void debug_fmt(logging::debug_form::Out& out, const Client& value);
+void debug_fmt(logging::debug_form::Out& out, const CloseChat& value);
+void debug_fmt(logging::debug_form::Out& out, const Confirm& value);
+void debug_fmt(logging::debug_form::Out& out, const Key& value);
+void debug_fmt(logging::debug_form::Out& out, const OpenChat& value);
+void debug_fmt(logging::debug_form::Out& out, const OpenConfirm& value);
+void debug_fmt(logging::debug_form::Out& out, const NewChat& value);
+void debug_fmt(logging::debug_form::Out& out, const SignOn& value);
+void debug_fmt(logging::debug_form::Out& out, const Window& value);
+void debug_fmt(logging::debug_form::Out& out, const WindowEvent& value);
+void debug_fmt(logging::debug_form::Out& out, const None&);
 }  // namespace message
 
 }  // namespace quev_core
 
 template <>
-struct fmt::formatter<quev_core::Message> : quev_client::debug::Formatter<quev_core::Message> {};
+struct fmt::formatter<quev_core::Message> : logging::debug_form::Formatter<quev_core::Message> {};

@@ -2,7 +2,7 @@
 
 namespace quev_core::chat {
 
-namespace debug = quev_client::debug;
+namespace debug = logging::debug_form;
 
 std::string ChatKind::cmp_key() const {
     switch (tag) {

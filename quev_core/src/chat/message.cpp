@@ -6,7 +6,7 @@
 
 namespace quev_core::chat {
 
-namespace debug = quev_client::debug;
+namespace debug = logging::debug_form;
 
 namespace message {
 void debug_fmt(debug::Out& out, const DeselectRow&) { out += "DeselectRow"; }

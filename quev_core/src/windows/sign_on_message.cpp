@@ -6,7 +6,7 @@
 
 namespace quev_core {
 
-namespace debug = quev_client::debug;
+namespace debug = logging::debug_form;
 
 namespace sign_on::message {
 using quev_client::bluesky::password_mask;

@@ -6,7 +6,7 @@
 
 namespace quev_core {
 
-namespace debug = quev_client::debug;
+namespace debug = logging::debug_form;
 
 namespace window::message {
 void debug_fmt(debug::Out& out, const Close&) { out += "Close"; }

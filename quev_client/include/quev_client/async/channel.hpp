@@ -2,8 +2,8 @@
 // An unbounded multi-producer, single-consumer channel for coroutines: a send
 // never waits; a receive waits until an item arrives or every sender is gone.
 
+#include <logging/debug_form.hpp>
 #include <quev_client/async/wakeup.hpp>
-#include <quev_client/debug.hpp>
 
 #include <boost/asio/awaitable.hpp>
 
@@ -81,7 +81,7 @@ private:
 };
 
 template <typename T>
-void debug_fmt(debug::Out& out, const Sender<T>&) {
+void debug_fmt(logging::debug_form::Out& out, const Sender<T>&) {
     out += "Sender { .. }";
 }
 

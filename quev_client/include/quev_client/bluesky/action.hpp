@@ -1,8 +1,8 @@
 #pragma once
 // The requests that windows send to the service client.
 
+#include <logging/debug_form.hpp>
 #include <quev_client/bluesky/labeler.hpp>
-#include <quev_client/debug.hpp>
 
 #include <optional>
 #include <string>
@@ -20,7 +20,7 @@ struct ReplyToPost {
     std::string root_id;
     bool operator==(const ReplyToPost&) const = default;
 };
-void debug_fmt(debug::Out& out, const ReplyToPost& value);
+void debug_fmt(logging::debug_form::Out& out, const ReplyToPost& value);
 }  // namespace lists_action
 
 // A request scoped to one list.
@@ -152,35 +152,35 @@ struct WatchFeed {
     bool operator==(const WatchFeed&) const = default;
 };
 
-void debug_fmt(debug::Out& out, const BlockUser& value);
-void debug_fmt(debug::Out& out, const CreateReport& value);
-void debug_fmt(debug::Out& out, const FetchChat& value);
-void debug_fmt(debug::Out& out, const FetchFeed& value);
-void debug_fmt(debug::Out& out, const FetchList& value);
-void debug_fmt(debug::Out& out, const FetchNewChatMessages& value);
-void debug_fmt(debug::Out& out, const FetchNewFeedMessages& value);
-void debug_fmt(debug::Out& out, const FetchNewListMessages& value);
-void debug_fmt(debug::Out& out, const GetChats& value);
-void debug_fmt(debug::Out& out, const GetFeeds& value);
-void debug_fmt(debug::Out& out, const GetLabelers& value);
-void debug_fmt(debug::Out& out, const GetLists& value);
-void debug_fmt(debug::Out& out, const GetRegionFeatures& value);
-void debug_fmt(debug::Out& out, const JustPost& value);
-void debug_fmt(debug::Out& out, const LikePost& value);
-void debug_fmt(debug::Out& out, const Lists& value);
-void debug_fmt(debug::Out& out, const LogOut& value);
-void debug_fmt(debug::Out& out, const MarkRead& value);
-void debug_fmt(debug::Out& out, const NewChat& value);
-void debug_fmt(debug::Out& out, const NewChatReply& value);
-void debug_fmt(debug::Out& out, const RefreshBuddies& value);
-void debug_fmt(debug::Out& out, const SignOn& value);
-void debug_fmt(debug::Out& out, const UnLikePost& value);
-void debug_fmt(debug::Out& out, const UnWatchChat& value);
-void debug_fmt(debug::Out& out, const UnWatchList& value);
-void debug_fmt(debug::Out& out, const UnWatchFeed& value);
-void debug_fmt(debug::Out& out, const WatchChat& value);
-void debug_fmt(debug::Out& out, const WatchList& value);
-void debug_fmt(debug::Out& out, const WatchFeed& value);
+void debug_fmt(logging::debug_form::Out& out, const BlockUser& value);
+void debug_fmt(logging::debug_form::Out& out, const CreateReport& value);
+void debug_fmt(logging::debug_form::Out& out, const FetchChat& value);
+void debug_fmt(logging::debug_form::Out& out, const FetchFeed& value);
+void debug_fmt(logging::debug_form::Out& out, const FetchList& value);
+void debug_fmt(logging::debug_form::Out& out, const FetchNewChatMessages& value);
+void debug_fmt(logging::debug_form::Out& out, const FetchNewFeedMessages& value);
+void debug_fmt(logging::debug_form::Out& out, const FetchNewListMessages& value);
+void debug_fmt(logging::debug_form::Out& out, const GetChats& value);
+void debug_fmt(logging::debug_form::Out& out, const GetFeeds& value);
+void debug_fmt(logging::debug_form::Out& out, const GetLabelers& value);
+void debug_fmt(logging::debug_form::Out& out, const GetLists& value);
+void debug_fmt(logging::debug_form::Out& out, const GetRegionFeatures& value);
+void debug_fmt(logging::debug_form::Out& out, const JustPost& value);
+void debug_fmt(logging::debug_form::Out& out, const LikePost& value);
+void debug_fmt(logging::debug_form::Out& out, const Lists& value);
+void debug_fmt(logging::debug_form::Out& out, const LogOut& value);
+void debug_fmt(logging::debug_form::Out& out, const MarkRead& value);
+void debug_fmt(logging::debug_form::Out& out, const NewChat& value);
+void debug_fmt(logging::debug_form::Out& out, const NewChatReply& value);
+void debug_fmt(logging::debug_form::Out& out, const RefreshBuddies& value);
+void debug_fmt(logging::debug_form::Out& out, const SignOn& value);
+void debug_fmt(logging::debug_form::Out& out, const UnLikePost& value);
+void debug_fmt(logging::debug_form::Out& out, const UnWatchChat& value);
+void debug_fmt(logging::debug_form::Out& out, const UnWatchList& value);
+void debug_fmt(logging::debug_form::Out& out, const UnWatchFeed& value);
+void debug_fmt(logging::debug_form::Out& out, const WatchChat& value);
+void debug_fmt(logging::debug_form::Out& out, const WatchList& value);
+void debug_fmt(logging::debug_form::Out& out, const WatchFeed& value);
 }  // namespace action
 
 // Alternatives in declaration order; the index is the variant number.
@@ -198,7 +198,7 @@ inline constexpr std::string_view password_mask = "<redacted>";
 }  // namespace quev_client::bluesky
 
 template <>
-struct fmt::formatter<quev_client::bluesky::Action> : quev_client::debug::Formatter<quev_client::bluesky::Action> {};
+struct fmt::formatter<quev_client::bluesky::Action> : logging::debug_form::Formatter<quev_client::bluesky::Action> {};
 template <>
 struct fmt::formatter<quev_client::bluesky::ListsAction>
-    : quev_client::debug::Formatter<quev_client::bluesky::ListsAction> {};
+    : logging::debug_form::Formatter<quev_client::bluesky::ListsAction> {};

@@ -2,8 +2,8 @@
 // Accounts: a user, the buddy-list group or log a record belongs to, and a
 // followed account.
 
+#include <logging/debug_form.hpp>
 #include <quev_client/datetime.hpp>
-#include <quev_client/debug.hpp>
 
 #include <atproto/lexicon/actor.hpp>
 
@@ -36,9 +36,9 @@ struct Buddy {
     bool operator==(const Buddy&) const = default;
 };
 
-void debug_fmt(debug::Out& out, const User& value);
-void debug_fmt(debug::Out& out, const List& value);
-void debug_fmt(debug::Out& out, const Buddy& value);
+void debug_fmt(logging::debug_form::Out& out, const User& value);
+void debug_fmt(logging::debug_form::Out& out, const List& value);
+void debug_fmt(logging::debug_form::Out& out, const Buddy& value);
 
 }  // namespace quev_client::bluesky::buddy
 

@@ -1,9 +1,9 @@
 #pragma once
 // A direct-message conversation.
 
+#include <logging/debug_form.hpp>
 #include <quev_client/bluesky/buddy.hpp>
 #include <quev_client/datetime.hpp>
-#include <quev_client/debug.hpp>
 
 #include <atproto/lexicon/convo.hpp>
 
@@ -22,7 +22,7 @@ struct Chat {
     bool operator==(const Chat&) const = default;
 };
 
-void debug_fmt(debug::Out& out, const Chat& value);
+void debug_fmt(logging::debug_form::Out& out, const Chat& value);
 
 }  // namespace quev_client::bluesky::chat
 

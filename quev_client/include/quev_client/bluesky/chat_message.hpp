@@ -1,8 +1,8 @@
 #pragma once
 // One direct message.
 
+#include <logging/debug_form.hpp>
 #include <quev_client/datetime.hpp>
-#include <quev_client/debug.hpp>
 
 #include <string>
 
@@ -20,7 +20,7 @@ struct ChatMessage {
     bool operator==(const ChatMessage&) const = default;
 };
 
-void debug_fmt(debug::Out& out, const ChatMessage& value);
+void debug_fmt(logging::debug_form::Out& out, const ChatMessage& value);
 
 }  // namespace quev_client::bluesky::chat_message
 

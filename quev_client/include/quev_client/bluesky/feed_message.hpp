@@ -1,9 +1,9 @@
 #pragma once
 // One post of a feed or list.
 
+#include <logging/debug_form.hpp>
 #include <quev_client/bluesky/buddy.hpp>
 #include <quev_client/datetime.hpp>
-#include <quev_client/debug.hpp>
 
 #include <atproto/lexicon/feed.hpp>
 
@@ -45,9 +45,9 @@ struct FeedMessage {
     bool operator==(const FeedMessage&) const = default;
 };
 
-void debug_fmt(debug::Out& out, const FeedMessageReply& value);
-void debug_fmt(debug::Out& out, const Stats& value);
-void debug_fmt(debug::Out& out, const FeedMessage& value);
+void debug_fmt(logging::debug_form::Out& out, const FeedMessageReply& value);
+void debug_fmt(logging::debug_form::Out& out, const Stats& value);
+void debug_fmt(logging::debug_form::Out& out, const FeedMessage& value);
 
 }  // namespace quev_client::bluesky::feed_message
 

@@ -1,7 +1,7 @@
 #pragma once
 // A labeling service's view, and the reasons a report can give.
 
-#include <quev_client/debug.hpp>
+#include <logging/debug_form.hpp>
 
 #include <atproto/lexicon/labeler.hpp>
 
@@ -48,12 +48,12 @@ enum class ReportReason { Appeal, Misleading, Other, Rude, Sexual, Spam, Violati
 // The moderation reason type the service knows the reason by.
 std::string_view token(ReportReason reason);
 
-void debug_fmt(debug::Out& out, Blurs value);
-void debug_fmt(debug::Out& out, Severity value);
-void debug_fmt(debug::Out& out, ReportReason value);
-void debug_fmt(debug::Out& out, const Label& value);
-void debug_fmt(debug::Out& out, const LabelValue& value);
-void debug_fmt(debug::Out& out, const Labeler& value);
+void debug_fmt(logging::debug_form::Out& out, Blurs value);
+void debug_fmt(logging::debug_form::Out& out, Severity value);
+void debug_fmt(logging::debug_form::Out& out, ReportReason value);
+void debug_fmt(logging::debug_form::Out& out, const Label& value);
+void debug_fmt(logging::debug_form::Out& out, const LabelValue& value);
+void debug_fmt(logging::debug_form::Out& out, const Labeler& value);
 
 }  // namespace quev_client::bluesky::labeler
 

@@ -1,8 +1,8 @@
 #pragma once
 // A feed or list entry of the buddy list.
 
+#include <logging/debug_form.hpp>
 #include <quev_client/datetime.hpp>
-#include <quev_client/debug.hpp>
 
 #include <string>
 
@@ -16,6 +16,6 @@ struct ListFeed {
     bool operator==(const ListFeed&) const = default;
 };
 
-void debug_fmt(debug::Out& out, const ListFeed& value);
+void debug_fmt(logging::debug_form::Out& out, const ListFeed& value);
 
 }  // namespace quev_client::bluesky

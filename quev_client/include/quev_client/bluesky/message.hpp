@@ -2,6 +2,7 @@
 // The results that the service client sends to the user interface. Each
 // travels boxed: one heap object per message.
 
+#include <logging/debug_form.hpp>
 #include <quev_client/async/channel.hpp>
 #include <quev_client/bluesky/action.hpp>
 #include <quev_client/bluesky/buddy.hpp>
@@ -10,7 +11,6 @@
 #include <quev_client/bluesky/feed_message.hpp>
 #include <quev_client/bluesky/labeler.hpp>
 #include <quev_client/bluesky/list_feed.hpp>
-#include <quev_client/debug.hpp>
 #include <quev_client/region_features.hpp>
 
 #include <memory>
@@ -115,27 +115,27 @@ struct ActionFailed {
     bool operator==(const ActionFailed&) const = default;
 };
 
-void debug_fmt(debug::Out& out, const BuddyAdded& value);
-void debug_fmt(debug::Out& out, const ChatUpdated& value);
-void debug_fmt(debug::Out& out, const JustPostSuccess& value);
-void debug_fmt(debug::Out& out, const LoggedOut& value);
-void debug_fmt(debug::Out& out, const NewChat& value);
-void debug_fmt(debug::Out& out, const NewListCursor& value);
-void debug_fmt(debug::Out& out, const NewChatCursor& value);
-void debug_fmt(debug::Out& out, const NewChatMessage& value);
-void debug_fmt(debug::Out& out, const NewChatReplySuccess& value);
-void debug_fmt(debug::Out& out, const NewLabeler& value);
-void debug_fmt(debug::Out& out, const NewList& value);
-void debug_fmt(debug::Out& out, const NewFeed& value);
-void debug_fmt(debug::Out& out, const NewListMessage& value);
-void debug_fmt(debug::Out& out, const PostLiked& value);
-void debug_fmt(debug::Out& out, const PostUnLiked& value);
-void debug_fmt(debug::Out& out, const Ready& value);
-void debug_fmt(debug::Out& out, const RegionFeatures& value);
-void debug_fmt(debug::Out& out, const SignOnFailure& value);
-void debug_fmt(debug::Out& out, const SignOnSuccess& value);
-void debug_fmt(debug::Out& out, const UserBlocked& value);
-void debug_fmt(debug::Out& out, const ActionFailed& value);
+void debug_fmt(logging::debug_form::Out& out, const BuddyAdded& value);
+void debug_fmt(logging::debug_form::Out& out, const ChatUpdated& value);
+void debug_fmt(logging::debug_form::Out& out, const JustPostSuccess& value);
+void debug_fmt(logging::debug_form::Out& out, const LoggedOut& value);
+void debug_fmt(logging::debug_form::Out& out, const NewChat& value);
+void debug_fmt(logging::debug_form::Out& out, const NewListCursor& value);
+void debug_fmt(logging::debug_form::Out& out, const NewChatCursor& value);
+void debug_fmt(logging::debug_form::Out& out, const NewChatMessage& value);
+void debug_fmt(logging::debug_form::Out& out, const NewChatReplySuccess& value);
+void debug_fmt(logging::debug_form::Out& out, const NewLabeler& value);
+void debug_fmt(logging::debug_form::Out& out, const NewList& value);
+void debug_fmt(logging::debug_form::Out& out, const NewFeed& value);
+void debug_fmt(logging::debug_form::Out& out, const NewListMessage& value);
+void debug_fmt(logging::debug_form::Out& out, const PostLiked& value);
+void debug_fmt(logging::debug_form::Out& out, const PostUnLiked& value);
+void debug_fmt(logging::debug_form::Out& out, const Ready& value);
+void debug_fmt(logging::debug_form::Out& out, const RegionFeatures& value);
+void debug_fmt(logging::debug_form::Out& out, const SignOnFailure& value);
+void debug_fmt(logging::debug_form::Out& out, const SignOnSuccess& value);
+void debug_fmt(logging::debug_form::Out& out, const UserBlocked& value);
+void debug_fmt(logging::debug_form::Out& out, const ActionFailed& value);
 }  // namespace message
 
 // Alternatives in declaration order; the index is the variant number.
@@ -157,7 +157,7 @@ inline BoxedMessage clone(const BoxedMessage& message) { return boxed(*message);
 }  // namespace quev_client::bluesky
 
 template <>
-struct fmt::formatter<quev_client::bluesky::Message> : quev_client::debug::Formatter<quev_client::bluesky::Message> {};
+struct fmt::formatter<quev_client::bluesky::Message> : logging::debug_form::Formatter<quev_client::bluesky::Message> {};
 template <>
 struct fmt::formatter<quev_client::bluesky::BoxedMessage>
-    : quev_client::debug::Formatter<quev_client::bluesky::BoxedMessage> {};
+    : logging::debug_form::Formatter<quev_client::bluesky::BoxedMessage> {};

@@ -1,7 +1,7 @@
 #pragma once
 // The Buddy List window's messages.
 
-#include <quev_client/debug.hpp>
+#include <logging/debug_form.hpp>
 
 #include <ui/widgets/scrollable.hpp>
 
@@ -45,14 +45,14 @@ struct ToggleList {
     bool operator==(const ToggleList&) const = default;
 };
 
-void debug_fmt(quev_client::debug::Out& out, const ScrollButtonDown&);
-void debug_fmt(quev_client::debug::Out& out, const ScrollButtonUp&);
-void debug_fmt(quev_client::debug::Out& out, const Scrolled& value);
-void debug_fmt(quev_client::debug::Out& out, const SelectRow& value);
-void debug_fmt(quev_client::debug::Out& out, const SelectListRow& value);
-void debug_fmt(quev_client::debug::Out& out, const SelectChildRow& value);
-void debug_fmt(quev_client::debug::Out& out, const VerticalScrolled& value);
-void debug_fmt(quev_client::debug::Out& out, const ToggleList& value);
+void debug_fmt(logging::debug_form::Out& out, const ScrollButtonDown&);
+void debug_fmt(logging::debug_form::Out& out, const ScrollButtonUp&);
+void debug_fmt(logging::debug_form::Out& out, const Scrolled& value);
+void debug_fmt(logging::debug_form::Out& out, const SelectRow& value);
+void debug_fmt(logging::debug_form::Out& out, const SelectListRow& value);
+void debug_fmt(logging::debug_form::Out& out, const SelectChildRow& value);
+void debug_fmt(logging::debug_form::Out& out, const VerticalScrolled& value);
+void debug_fmt(logging::debug_form::Out& out, const ToggleList& value);
 }  // namespace message
 
 using Message =

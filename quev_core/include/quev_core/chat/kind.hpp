@@ -2,7 +2,7 @@
 // What a chat window shows: a conversation, a feed or a list, by id. Also the
 // key of the App's index of chat windows.
 
-#include <quev_client/debug.hpp>
+#include <logging/debug_form.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -30,7 +30,7 @@ struct ChatKind {
 };
 
 // `Chat("id")`, `Feed("id")`, `List("id")`.
-void debug_fmt(quev_client::debug::Out& out, const ChatKind& kind);
+void debug_fmt(logging::debug_form::Out& out, const ChatKind& kind);
 
 }  // namespace quev_core::chat
 
@@ -42,4 +42,4 @@ struct std::hash<quev_core::chat::ChatKind> {
 };
 
 template <>
-struct fmt::formatter<quev_core::chat::ChatKind> : quev_client::debug::Formatter<quev_core::chat::ChatKind> {};
+struct fmt::formatter<quev_core::chat::ChatKind> : logging::debug_form::Formatter<quev_core::chat::ChatKind> {};

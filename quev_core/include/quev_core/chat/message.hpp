@@ -3,7 +3,7 @@
 
 #include <quev_core/chat/row_id.hpp>
 
-#include <quev_client/debug.hpp>
+#include <logging/debug_form.hpp>
 
 #include <ui/widgets/scrollable.hpp>
 #include <ui/widgets/text_editor.hpp>
@@ -58,17 +58,17 @@ struct VerticalScrolled {
     bool operator==(const VerticalScrolled&) const = default;
 };
 
-void debug_fmt(quev_client::debug::Out& out, const DeselectRow&);
-void debug_fmt(quev_client::debug::Out& out, const Editor& value);
-void debug_fmt(quev_client::debug::Out& out, const HoverRow& value);
-void debug_fmt(quev_client::debug::Out& out, const ReplyingTo& value);
-void debug_fmt(quev_client::debug::Out& out, const ScrollButtonDown&);
-void debug_fmt(quev_client::debug::Out& out, const ScrollButtonUp&);
-void debug_fmt(quev_client::debug::Out& out, const Scrolled& value);
-void debug_fmt(quev_client::debug::Out& out, const SelectRow& value);
-void debug_fmt(quev_client::debug::Out& out, const SendMessage& value);
-void debug_fmt(quev_client::debug::Out& out, const UnHover& value);
-void debug_fmt(quev_client::debug::Out& out, const VerticalScrolled& value);
+void debug_fmt(logging::debug_form::Out& out, const DeselectRow&);
+void debug_fmt(logging::debug_form::Out& out, const Editor& value);
+void debug_fmt(logging::debug_form::Out& out, const HoverRow& value);
+void debug_fmt(logging::debug_form::Out& out, const ReplyingTo& value);
+void debug_fmt(logging::debug_form::Out& out, const ScrollButtonDown&);
+void debug_fmt(logging::debug_form::Out& out, const ScrollButtonUp&);
+void debug_fmt(logging::debug_form::Out& out, const Scrolled& value);
+void debug_fmt(logging::debug_form::Out& out, const SelectRow& value);
+void debug_fmt(logging::debug_form::Out& out, const SendMessage& value);
+void debug_fmt(logging::debug_form::Out& out, const UnHover& value);
+void debug_fmt(logging::debug_form::Out& out, const VerticalScrolled& value);
 }  // namespace message
 
 using Message = std::variant<message::DeselectRow, message::Editor, message::HoverRow, message::ReplyingTo,

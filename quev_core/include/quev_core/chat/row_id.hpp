@@ -2,7 +2,7 @@
 // A row's number in one chat window's log, handed out from 1 in the order in
 // which message or post ids are first seen.
 
-#include <quev_client/debug.hpp>
+#include <logging/debug_form.hpp>
 
 #include <compare>
 #include <cstdint>
@@ -16,7 +16,7 @@ struct RowId {
 };
 
 // `RowId(7)`.
-inline void debug_fmt(quev_client::debug::Out& out, RowId id) { quev_client::debug::tuple(out, "RowId", id.value); }
+inline void debug_fmt(logging::debug_form::Out& out, RowId id) { logging::debug_form::tuple(out, "RowId", id.value); }
 
 }  // namespace quev_core::chat
 
@@ -26,4 +26,4 @@ struct std::hash<quev_core::chat::RowId> {
 };
 
 template <>
-struct fmt::formatter<quev_core::chat::RowId> : quev_client::debug::Formatter<quev_core::chat::RowId> {};
+struct fmt::formatter<quev_core::chat::RowId> : logging::debug_form::Formatter<quev_core::chat::RowId> {};

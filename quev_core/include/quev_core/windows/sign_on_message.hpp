@@ -1,7 +1,7 @@
 #pragma once
 // The Sign On window's messages. Their debug forms mask the password.
 
-#include <quev_client/debug.hpp>
+#include <logging/debug_form.hpp>
 
 #include <string>
 #include <variant>
@@ -26,10 +26,10 @@ struct Submit {
     bool operator==(const Submit&) const = default;
 };
 
-void debug_fmt(quev_client::debug::Out& out, const ScreenNameChanged& value);
-void debug_fmt(quev_client::debug::Out& out, const PasswordChanged& value);
-void debug_fmt(quev_client::debug::Out& out, const ClickedAppPasswordLink&);
-void debug_fmt(quev_client::debug::Out& out, const Submit& value);
+void debug_fmt(logging::debug_form::Out& out, const ScreenNameChanged& value);
+void debug_fmt(logging::debug_form::Out& out, const PasswordChanged& value);
+void debug_fmt(logging::debug_form::Out& out, const ClickedAppPasswordLink&);
+void debug_fmt(logging::debug_form::Out& out, const Submit& value);
 }  // namespace message
 
 using Message = std::variant<message::ScreenNameChanged, message::PasswordChanged, message::ClickedAppPasswordLink,

@@ -3,7 +3,7 @@
 // the announcements of the window system. They travel as
 // `Message::Window(id, ..)`.
 
-#include <quev_client/debug.hpp>
+#include <logging/debug_form.hpp>
 
 #include <ui/window.hpp>
 
@@ -48,16 +48,16 @@ struct Unfocused {
     bool operator==(const Unfocused&) const = default;
 };
 
-void debug_fmt(quev_client::debug::Out& out, const Close&);
-void debug_fmt(quev_client::debug::Out& out, const Closed&);
-void debug_fmt(quev_client::debug::Out& out, const Drag&);
-void debug_fmt(quev_client::debug::Out& out, const DragResize& value);
-void debug_fmt(quev_client::debug::Out& out, const Focused&);
-void debug_fmt(quev_client::debug::Out& out, const Opened&);
-void debug_fmt(quev_client::debug::Out& out, const ScaleChanged& value);
-void debug_fmt(quev_client::debug::Out& out, const ScaleInputChanged& value);
-void debug_fmt(quev_client::debug::Out& out, const TitleChanged& value);
-void debug_fmt(quev_client::debug::Out& out, const Unfocused&);
+void debug_fmt(logging::debug_form::Out& out, const Close&);
+void debug_fmt(logging::debug_form::Out& out, const Closed&);
+void debug_fmt(logging::debug_form::Out& out, const Drag&);
+void debug_fmt(logging::debug_form::Out& out, const DragResize& value);
+void debug_fmt(logging::debug_form::Out& out, const Focused&);
+void debug_fmt(logging::debug_form::Out& out, const Opened&);
+void debug_fmt(logging::debug_form::Out& out, const ScaleChanged& value);
+void debug_fmt(logging::debug_form::Out& out, const ScaleInputChanged& value);
+void debug_fmt(logging::debug_form::Out& out, const TitleChanged& value);
+void debug_fmt(logging::debug_form::Out& out, const Unfocused&);
 }  // namespace message
 
 using Message =

@@ -1,10 +1,10 @@
 #pragma once
-// Debug text forms in the derived style used by every log line of the client:
+// Debug text forms in the derived style used by every log line of the program:
 // a type or variant name, then its fields (by name for record-like types, by
 // position for tuple-like ones), texts quoted and escaped, optional values as
 // None or Some(..), lists in brackets.
 //
-// A type opts in by declaring `void debug_fmt(debug::Out&, const T&)` in its
+// A type opts in by declaring `void debug_fmt(logging::debug_form::Out&, const T&)` in its
 // own namespace; `fmt::formatter` then prints that form for it.
 
 #include <fmt/format.h>
@@ -19,7 +19,7 @@
 #include <variant>
 #include <vector>
 
-namespace quev_client::debug {
+namespace logging::debug_form {
 
 using Out = std::string;
 
@@ -149,10 +149,10 @@ struct Formatter {
     }
 };
 
-}  // namespace quev_client::debug
+}  // namespace logging::debug_form
 
 // Every type with a debug form is formattable. Variant aliases (which name a
 // std:: type) get explicit specialisations next to their declaration instead.
 template <typename T>
-    requires quev_client::debug::HasDebugFmt<T>
-struct fmt::formatter<T, char, void> : quev_client::debug::Formatter<T> {};
+    requires logging::debug_form::HasDebugFmt<T>
+struct fmt::formatter<T, char, void> : logging::debug_form::Formatter<T> {};
