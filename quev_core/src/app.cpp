@@ -326,6 +326,10 @@ Task App::on_window(ui::window::Id id, window::Message message) {
         }
         Task closing = window->on_close();
         if (windows_.empty()) return ui::exit<Message>();
+        // The alert of a failed sign-on belongs to the Sign On window: it goes with it.
+        if (sign_on_alert_ && dynamic_cast<const sign_on::Window*>(window.get())) {
+            closing = Task::batch(std::move(closing), ui::window::close<Message>(*sign_on_alert_));
+        }
         return closing;
     }
     if (std::holds_alternative<wm::Drag>(message)) return ui::window::drag<Message>(id);

@@ -76,13 +76,16 @@ TEST(NetworkSession, RefusedSignOnsAndSessions) {
         EXPECT_FALSE(agent.session());
     }
 
-    // A token the PDS did not sign: the resume fails and leaves no session behind.
+    // Tokens the PDS did not sign: the resume fails (the refresh it is given
+    // one try of is refused too) and leaves no session behind.
     auto forged = account.session;
     forged.access_jwt = devnet::expired_access_token(account.session.did);
-    // Change a character inside the signature, not the last one: its low bits
+    // Change a character inside each signature, not the last one: its low bits
     // are base64url padding that a verifier may ignore.
-    auto& altered = forged.access_jwt[forged.access_jwt.size() - 8];
-    altered = altered == 'A' ? 'B' : 'A';
+    for (std::string* token : {&forged.access_jwt, &forged.refresh_jwt}) {
+        auto& altered = (*token)[token->size() - 8];
+        altered = altered == 'A' ? 'B' : 'A';
+    }
     Agent agent(Config{.endpoint = service_url});
     auto resumed = run(agent.resume_session(forged));
     ASSERT_FALSE(resumed);

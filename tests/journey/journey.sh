@@ -94,14 +94,14 @@ buddy_lines() { # Buddy List window, file
   text_lines_left "$2" $LIST_X $LIST_Y $LIST_W $LIST_H | awk '{ print ($2 < 28 ? "H" : "R"), $1 }'
 }
 # The seeded groups as the list shows them: Lists, closed; Feeds with Mutuals; Chats with the two
-# conversations; Buddies with those online (none, or Alex once the conversation with Alex showed
+# conversations; Buddies with those online (none at first; Alex and Sam once they showed a post or
 # a message of the last 15 minutes); Offline, closed. Sets LINES_Y (each line's y).
 seeded_groups() { # Buddy List window, file
   local shape
   mapfile -t lines < <(buddy_lines "$1" "$2")
   shape=$(printf '%s' "${lines[*]%% *}" | tr -d ' ')
   LINES_Y=("${lines[@]#* }")
-  [[ $shape =~ ^HHRHRRHR?H$ ]]
+  [[ $shape =~ ^HHRHRRHR{0,2}H$ ]]
 }
 buddies=$(window "Buddy List")
 place "$buddies" 0 0
@@ -348,7 +348,7 @@ settled "$alert" "$OUT/12-sign-on-refused.png" 0 0 213 89 || fail "the alert nev
 reason_lines=$(text_lines_left "$OUT/12-sign-on-refused.png" 6 22 200 40 | wc -l)
 [ "$reason_lines" -eq 2 ] || fail "the alert shows $reason_lines lines of text, not the two of the reason"
 # Above the Sign On window: on the screen, where both lie, the alert is what shows.
-import -window root -crop 420x670+0+0 "$OUT/12-sign-on-refused-desktop.png"
+import -window root -crop 426x670+0+0 "$OUT/12-sign-on-refused-desktop.png"
 convert "$OUT/12-sign-on-refused-desktop.png" -crop 426x178+0+0 +repage "$WORK/on-screen.png"
 [ "$(compare -metric AE "$WORK/on-screen.png" "$OUT/12-sign-on-refused.png" null: 2>&1)" = 0 ] ||
   fail "the alert is not above the Sign On window (see 12-sign-on-refused-desktop.png)"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The service down when the program starts: the Sign On window still opens, a sign-on attempt
-# gives the warning line, and the window keeps answering (it takes more typing and closes, which
+# gives the warning line and an alert that says why, and the window keeps answering (it takes more typing and closes, which
 # ends the program with status 0). The service's address is a loopback port nobody listens on.
 # Usage: service_down.sh <quev> <out-dir>
 set -euo pipefail
@@ -36,8 +36,13 @@ type_text "$sign_on" "app-pass-1234"
 key "$sign_on" Return
 warned() { grep -q ' WARN .*failure' "$OUT/quev-1.log"; }
 eventually warned || fail "no warning line after the sign-on attempt; the log: $(cat "$OUT/quev-1.log")"
-shot "$sign_on" "$OUT/02-after-attempt.png"
 has_window "Sign On" || fail "the Sign On window went away"
+# The alert that tells why; its OK leaves the Sign On window as it was.
+alert=$(window "Alert: Sign On")
+shot "$alert" "$OUT/02-alert.png"
+click_at "$alert" 106 70
+eventually no_window "Alert: Sign On" || fail "OK did not close the alert"
+shot "$sign_on" "$OUT/02-after-attempt.png"
 
 step "the window still answers"
 before=$(md5sum <"$OUT/02-after-attempt.png")

@@ -114,10 +114,10 @@ struct Faults : Program {
         ASSERT_TRUE(list) << quev->err();
         buddy_list = *list;
         place(buddy_list, 0, 0);
-        // Feeds, Mutuals, Chats, the three conversations, Buddies, Offline.
+        // Lists (closed), Feeds, Mutuals, Chats, the three conversations, Buddies, Offline.
         ASSERT_TRUE(eventually([&] {
             rows = text_lines(look(buddy_list), buddy_names);
-            return rows.size() == 8;
+            return rows.size() == 9;
         })) << rows.size()
             << " lines; " << quev->err();
         shot(buddy_list, "buddy-list");
@@ -143,7 +143,7 @@ struct Faults : Program {
     // window that opens, placed in the `index`-th place right of the list.
     std::string open_chat(std::size_t index) {
         const auto before = chat_windows();
-        click(buddy_list, 50, rows.at(3 + index), 2);
+        click(buddy_list, 50, rows.at(4 + index), 2);  // below Lists, Feeds, Mutuals and Chats
         std::string opened;
         EXPECT_TRUE(eventually([&] {
             for (const auto& id : chat_windows()) {
@@ -241,7 +241,7 @@ TEST_F(Faults, WindowsStayUsableThroughErrorsAndGarbageThenShowTheNextGoodAnswer
             second = open_chat(1);
             ASSERT_FALSE(second.empty());
         }
-        const int line = rows[fault == Fault::ServerError ? 6 : 7];  // "Buddies", "Offline"
+        const int line = rows[fault == Fault::ServerError ? 7 : 8];  // "Buddies", "Offline"
         click(buddy_list, 50, line);
         EXPECT_TRUE(eventually([&] { return selected_at(line); }));
         shot(buddy_list, name + "-buddy-list");

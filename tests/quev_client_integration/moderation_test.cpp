@@ -22,8 +22,10 @@ TEST_F(NetworkBlocksAndReports, ABlockNamesItsSubjectByDid) {
     devnet::catch_up();
     const Client client = signed_on(me);
 
-    // A handle is refused before anything is written.
-    EXPECT_TRUE(update(client, action::BlockUser{bee.handle()}).empty());
+    // A handle is refused before anything is written, and the refusal is sent back.
+    const action::BlockUser by_handle{bee.handle()};
+    EXPECT_EQ(update(client, by_handle),
+              (std::vector<Message>{message::ActionFailed{by_handle, "the account could not be identified"}}));
     const auto errors = lines_at_least(logging::Level::Error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].message, "Failed to parse identifier");
@@ -44,8 +46,10 @@ TEST_F(NetworkBlocksAndReports, AReportReachesTheModerationService) {
     devnet::catch_up();
     const Client client = signed_on(me);
 
-    // A CID that does not parse sends nothing.
-    EXPECT_TRUE(update(client, action::CreateReport{bluesky::ReportReason::Spam, "not a cid", spam.uri()}).empty());
+    // A CID that does not parse sends nothing to the service; the refusal comes back.
+    const action::CreateReport unparsed{bluesky::ReportReason::Spam, "not a cid", spam.uri()};
+    EXPECT_EQ(update(client, unparsed),
+              (std::vector<Message>{message::ActionFailed{unparsed, "the post could not be identified"}}));
     auto errors = lines_at_least(logging::Level::Error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].message.starts_with("Failed to flag message: ")) << errors[0].message;

@@ -5,6 +5,7 @@
 
 #include <atproto/calls.hpp>
 
+#include <algorithm>
 #include <regex>
 
 namespace quev_client::network {
@@ -36,8 +37,13 @@ TEST_F(NetworkPosts, APostAnswersWithTheWindowsIdAndIsOnTheNetwork) {
     const Client client = signed_on(me);
     const std::string text = "hello from the client \xF0\x9F\x91\x8B";
 
+    // The success, then the post as a row once the AppView has it.
     const auto results = update(client, action::JustPost{"Mutuals", text});
-    EXPECT_EQ(results, std::vector<Message>{message::JustPostSuccess{"Mutuals"}});  // and no post message
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0], Message{message::JustPostSuccess{"Mutuals"}});
+    const auto* shown = std::get_if<message::NewListMessage>(&results[1]);
+    ASSERT_NE(shown, nullptr) << fmt::format("{}", results[1]);
+    EXPECT_EQ(shown->message.text, text);
     EXPECT_TRUE(lines_at_least(logging::Level::Warn).empty());
 
     devnet::catch_up();
@@ -59,19 +65,20 @@ TEST_F(NetworkPosts, ARepliesUnderItsParentInTheParentsThread) {
     // The window's idea of the root is not what the record takes.
     const auto first = update(client, action::Lists{"at://a/list", bluesky::lists_action::ReplyToPost{
                                                                        "first reply", top.uri(), "at://not/the/root"}});
+    // The success, and the new post once the AppView has it: before the
+    // success when it had it at once, after it when it came a moment later.
     ASSERT_FALSE(first.empty());
-    EXPECT_EQ(first.back(), Message{message::JustPostSuccess{"at://a/list"}});
-    // The new post comes back only when the AppView has it already; asked the
-    // moment after it was written, the local one has not yet.
     ASSERT_LE(first.size(), 2u);
+    const std::size_t success_at = first.size() == 2 && first[0] != Message{message::JustPostSuccess{"at://a/list"}};
+    EXPECT_EQ(first[success_at], Message{message::JustPostSuccess{"at://a/list"}});
     devnet::catch_up();
     auto mine = run(atproto::get_author_feed(*me.agent, {.actor = me.did()}));
     ASSERT_TRUE(mine) << error_of(mine);
     ASSERT_EQ(mine->feed.size(), 1u);
     const auto first_view = mine->feed[0].post;
     if (first.size() == 2) {
-        const auto* shown = std::get_if<message::NewListMessage>(&first[0]);
-        ASSERT_NE(shown, nullptr) << fmt::format("{}", first[0]);
+        const auto* shown = std::get_if<message::NewListMessage>(&first[1 - success_at]);
+        ASSERT_NE(shown, nullptr) << fmt::format("{}", first[1 - success_at]);
         EXPECT_EQ(shown->message.id, first_view.uri);
         EXPECT_EQ(shown->message.text, "first reply");
         EXPECT_EQ(shown->message.list, (bluesky::buddy::List{me.did(), "at://a/list"}));
@@ -90,7 +97,7 @@ TEST_F(NetworkPosts, ARepliesUnderItsParentInTheParentsThread) {
         client, action::Lists{"at://a/list",
                               bluesky::lists_action::ReplyToPost{"second reply", first_view.uri, first_view.uri}});
     ASSERT_FALSE(second.empty());
-    EXPECT_EQ(second.back(), Message{message::JustPostSuccess{"at://a/list"}});
+    EXPECT_NE(std::ranges::find(second, Message{message::JustPostSuccess{"at://a/list"}}), second.end());
     devnet::catch_up();
     mine = run(atproto::get_author_feed(*me.agent, {.actor = me.did()}));
     ASSERT_TRUE(mine) << error_of(mine);
@@ -140,7 +147,9 @@ TEST_F(NetworkPosts, APostThatIsGoneCannotBeLiked) {
     devnet::catch_up();
     const Client client = signed_on(me);
 
-    EXPECT_TRUE(update(client, action::LikePost{gone.uri()}).empty());
+    EXPECT_EQ(
+        update(client, action::LikePost{gone.uri()}),
+        (std::vector<Message>{message::ActionFailed{action::LikePost{gone.uri()}, "the post could not be found"}}));
     const auto errors = lines_at_least(logging::Level::Error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].message, fmt::format("LikePost get_posts {}: not found", gone.uri()));

@@ -147,7 +147,7 @@ TEST(SignOn, OpenerFailureIsLoggedAndTheWindowGoesOn) {
     ASSERT_TRUE(h.rt.click_text(id, "App-Specific Password"));
     h.rt.run_until_idle();
     EXPECT_EQ(opener.calls(), std::vector<std::string>{"https://bsky.app/settings/app-passwords"});
-    EXPECT_TRUE(log.sink().contains(logging::Level::Error, "quev_core::windows::sign_on", "ExitStatus(1)"));
+    EXPECT_TRUE(log.sink().contains(logging::Level::Error, "quev_core::windows::sign_on", "ExitStatus(1, "));
     EXPECT_TRUE(h.rt.is_open(id));
 }
 

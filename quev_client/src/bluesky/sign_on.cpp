@@ -11,8 +11,10 @@ namespace quev_client::bluesky {
 awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::SignOn action) {
     auto session = co_await client.service->create_session(std::move(action.username), std::move(action.password));
     if (!session) {
-        // The App logs the failure it receives and tells the user.
-        send(message_tx, message::SignOnFailure{reason_for_people(session.error())}, "message_tx closed!");
+        // The App logs the failure it receives and shows it: the service's own
+        // words for a refused sign-on, the transport's reason when it was not
+        // reached (which the log needs whole).
+        send(message_tx, message::SignOnFailure{fmt::format("{}", session.error())}, "message_tx closed!");
         co_return;
     }
     // Without a configuration directory the session simply is not kept.
