@@ -383,6 +383,9 @@ TEST(QtWindow, TextTypedInEveryScriptShowsInTheEditor) {
     send_mouse(window, QEvent::MouseButtonRelease, {100, 10}, Qt::NoButton);
     window->requestActivate();
     ASSERT_TRUE(process_until([&] { return rt.find(rt.windows().at(0))->focused; }));
+    // Other tests open and focus windows on the same display meanwhile: the
+    // keyboard is held here, so no key of the typing goes to them.
+    ASSERT_TRUE(process_until([&] { return window->setKeyboardGrabEnabled(true); }));
 
     // xdotool types a character the keyboard map lacks by binding a spare key
     // to it for a moment; a program that reads the map after that moment gets
