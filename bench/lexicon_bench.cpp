@@ -100,10 +100,9 @@ void client_path(benchmark::State& state, const std::string& body) {
             break;
         }
         std::vector<quev_client::bluesky::FeedMessage> messages;
-        for (const auto& item : page->feed) {
-            auto converted = quev_client::bluesky::to_feed_messages(account, list_id, item);
-            std::move(converted.begin(), converted.end(), std::back_inserter(messages));
-        }
+        messages.reserve(page->feed.size());
+        for (auto& item : page->feed)
+            quev_client::bluesky::append_feed_messages(messages, account, list_id, std::move(item));
         messages_made = messages.size();
         benchmark::DoNotOptimize(messages);
     }

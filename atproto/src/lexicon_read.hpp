@@ -208,10 +208,20 @@ inline bool same_key(std::string_view name, std::string_view key) {
     return true;
 }
 
+// Reads field `I`; its failure, if any, goes to `error` (not assigned on success: that costs a call a field).
+template <std::size_t I, typename T>
+bool read_one_field(const Token* v, T& out, Failure& error) {
+    Failure failed = read_field(v, out, std::get<I>(Schema<T>::fields));
+    if (!failed) [[likely]]
+        return true;
+    error = std::move(failed);
+    return false;
+}
+
 template <typename T, std::size_t... I>
 Failure read_fields(const std::array<const Token*, sizeof...(I)>& at, T& out, std::index_sequence<I...>) {
     Failure error;
-    (void)((error = read_field(at[I], out, std::get<I>(Schema<T>::fields)), !error) && ...);
+    (void)(read_one_field<I>(at[I], out, error) && ...);
     return error;
 }
 

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -31,9 +32,14 @@ namespace bluesky = quev_client::bluesky;
 
 const std::string account = "did:plc:me000000000000000000000000";
 
+// An item given up to its messages (as the paging loop gives them) gives
+// what a kept one gives.
 void feed_items(const std::vector<lex::feed::FeedViewPost>& items) {
     for (const auto& item : items) {
-        (void)bluesky::to_feed_messages(account, "Following", item);
+        const auto kept = bluesky::to_feed_messages(account, "Following", item);
+        std::vector<bluesky::FeedMessage> given_up;
+        bluesky::append_feed_messages(given_up, account, "Following", lex::feed::FeedViewPost(item));
+        if (given_up != kept) __builtin_trap();
         (void)quev_client::keeps_mutual(item, account);
     }
 }

@@ -7,7 +7,12 @@
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace quev_client::bluesky {
@@ -177,6 +182,47 @@ TEST(FeedMessageFromPostView, ARecordThatIsNotAPostGivesNothing) {
         view["record"] = record;
         EXPECT_EQ(convert(view), std::nullopt) << bj::serialize(record);
     }
+}
+
+// An item the paging loop gives up gives the messages a kept one gives:
+// every captured page's items (posts, replies with their parent and root,
+// reposts, blocked and missing posts), an item whose records were not read
+// along with it, and one whose record is not a post.
+TEST(FeedItemMessages, GivenUpItemsGiveWhatKeptOnesGive) {
+    namespace feed = atproto::lexicon::feed;
+    std::vector<feed::FeedViewPost> items;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(QUEV_TEST_FIXTURES) / "service")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string body{std::istreambuf_iterator<char>(in), {}};
+        if (auto page = atproto::lexicon::decode<feed::FeedPage>(body)) {
+            std::ranges::move(page->feed, std::back_inserter(items));
+        }
+    }
+    ASSERT_GT(items.size(), 10u);
+    const auto with_reply = std::ranges::find_if(
+        items, [](const auto& item) { return item.reply && std::holds_alternative<feed::PostView>(item.reply->root); });
+    ASSERT_NE(with_reply, items.end());
+    feed::FeedViewPost by_hand = *with_reply;
+    by_hand.post.record_read = {};
+    std::get<feed::PostView>(by_hand.reply->root).record_read = {};
+    items.push_back(by_hand);
+    by_hand.post.record = atproto::json::RawValue(bj::object{{"$type", "app.bsky.feed.like"}});
+    items.push_back(by_hand);
+
+    std::size_t replies = 0;
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.post.uri);
+        const auto kept = to_feed_messages("did:plc:me", "Following", item);
+        std::vector<FeedMessage> given_up(1);
+        given_up[0].id = "at://earlier";
+        append_feed_messages(given_up, "did:plc:me", "Following", feed::FeedViewPost(item));
+        ASSERT_EQ(given_up.size(), kept.size() + 1);
+        EXPECT_EQ(given_up[0].id, "at://earlier");
+        EXPECT_TRUE(std::equal(kept.begin(), kept.end(), given_up.begin() + 1));
+        if (kept.size() > 1) ++replies;
+    }
+    EXPECT_GT(replies, 0u);
 }
 
 }  // namespace

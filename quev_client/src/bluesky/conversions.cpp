@@ -6,6 +6,7 @@
 #include <cctype>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -104,24 +105,37 @@ Result<ChatMessage> to_chat_message(const std::string& chat_id, const convo::Mes
     return to_chat_message(chat_id, *view);
 }
 
-Result<FeedMessage> to_feed_message(const std::string& account, const std::string& list_id,
-                                    const feed::PostView& post) {
+namespace {
+
+// A post view's message. `View` is `const feed::PostView&`, or
+// `feed::PostView` when the view is the caller's to give up: its strings
+// then move into the message instead of being copied.
+template <typename View>
+Result<FeedMessage> feed_message_of(const std::string& account, const std::string& list_id, View&& post) {
+    constexpr bool owned = !std::is_lvalue_reference_v<View> && !std::is_const_v<std::remove_reference_t<View>>;
+    const auto take = [](auto& value) -> decltype(auto) {
+        if constexpr (owned) {
+            return std::move(value);
+        } else {
+            return std::as_const(value);
+        }
+    };
     // The record as read along with the view; a view put together by hand has it read now.
     std::optional<feed::PostRecord> read_now;
-    const feed::PostRecord* record = post.record_read.post ? &*post.record_read.post : nullptr;
+    auto* record = post.record_read.post ? &*post.record_read.post : nullptr;
     if (!record) {
         auto read = post.post_record();
         if (!read) return std::unexpected(std::move(read.error()));
         record = &read_now.emplace(std::move(*read));
     }
     std::optional<FeedMessageReply> reply_to;
-    if (record->reply) reply_to = FeedMessageReply{record->reply->root.uri, record->reply->parent.uri};
+    if (record->reply) reply_to = FeedMessageReply{take(record->reply->root.uri), take(record->reply->parent.uri)};
     const Datetime sort_at = record->created_at <= post.indexed_at ? record->created_at : post.indexed_at;
     std::optional<std::string> liked;
-    if (post.viewer) liked = post.viewer->like;
+    if (post.viewer) liked = take(post.viewer->like);
     return FeedMessage{
-        .id = post.uri,
-        .cid = post.cid,
+        .id = take(post.uri),
+        .cid = take(post.cid),
         .created_at = record->created_at,
         .list_id = list_id,
         .list = {account, list_id},
@@ -129,29 +143,52 @@ Result<FeedMessage> to_feed_message(const std::string& account, const std::strin
         .sort_at = sort_at,
         .stats = {post.like_count.value_or(0), post.quote_count.value_or(0), post.reply_count.value_or(0),
                   post.repost_count.value_or(0)},
-        .text = record->text,
-        .user = to_user(post.author),
+        .text = take(record->text),
+        .user = {take(post.author.did), take(post.author.handle), take(post.author.display_name)},
         .liked = std::move(liked),
     };
+}
+
+// Appends the messages of a feed item. `Item` is `const feed::FeedViewPost&`,
+// or `feed::FeedViewPost` when the item is the caller's to give up.
+template <typename Item>
+void append_messages_of(std::vector<FeedMessage>& out, const std::string& account, const std::string& list_id,
+                        Item&& item) {
+    using View = std::conditional_t<std::is_lvalue_reference_v<Item>, const feed::PostView&, feed::PostView>;
+    if (auto post = feed_message_of<View>(account, list_id, static_cast<View&&>(item.post))) {
+        if (item.reason) {
+            if (const auto* repost = std::get_if<feed::ReasonRepost>(&*item.reason)) post->sort_at = repost->indexed_at;
+        }
+        out.push_back(std::move(*post));
+    }
+    if (item.reply) {
+        for (auto* related : {&item.reply->parent, &item.reply->root}) {
+            auto* view = std::get_if<feed::PostView>(related);
+            if (!view) continue;
+            if (auto message = feed_message_of<View>(account, list_id, static_cast<View&&>(*view))) {
+                out.push_back(std::move(*message));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+Result<FeedMessage> to_feed_message(const std::string& account, const std::string& list_id,
+                                    const feed::PostView& post) {
+    return feed_message_of<const feed::PostView&>(account, list_id, post);
 }
 
 std::vector<FeedMessage> to_feed_messages(const std::string& account, const std::string& list_id,
                                           const feed::FeedViewPost& item) {
     std::vector<FeedMessage> messages;
-    if (auto post = to_feed_message(account, list_id, item.post)) {
-        if (item.reason) {
-            if (const auto* repost = std::get_if<feed::ReasonRepost>(&*item.reason)) post->sort_at = repost->indexed_at;
-        }
-        messages.push_back(std::move(*post));
-    }
-    if (item.reply) {
-        for (const feed::ReplyPost* related : {&item.reply->parent, &item.reply->root}) {
-            const auto* view = std::get_if<feed::PostView>(related);
-            if (!view) continue;
-            if (auto message = to_feed_message(account, list_id, *view)) messages.push_back(std::move(*message));
-        }
-    }
+    append_messages_of<const feed::FeedViewPost&>(messages, account, list_id, item);
     return messages;
+}
+
+void append_feed_messages(std::vector<FeedMessage>& out, const std::string& account, const std::string& list_id,
+                          feed::FeedViewPost&& item) {
+    append_messages_of<feed::FeedViewPost>(out, account, list_id, std::move(item));
 }
 
 ListFeed to_list_feed(const feed::GeneratorView& view, const Datetime& now) {
