@@ -2,7 +2,7 @@
 // the goal: simdjson's DOM parse of the same bytes, walking to every post's
 // text. The client's path is the one the typed calls take (the body read
 // straight into the typed page, `atproto::call`) and then the paging loop's
-// (every item converted into the client's messages, `to_feed_messages`); it
+// (every item given up to the client's messages, `append_feed_messages`); it
 // should reach at least 20 % of the anchor's throughput, for 100-post and
 // 5,000-post pages alike. Beside them, for where the time goes: the typed
 // read alone and Boost.JSON's parse of the same bytes.
@@ -87,8 +87,9 @@ void typed_decode(benchmark::State& state, const std::string& body) {
 }
 
 // The body read into the typed page as `atproto::call` reads it, and every
-// item converted as the paging loop converts it (own DID, the list's id), the
-// page and the messages freed as the program frees them.
+// item converted as the paging loop converts it (own DID, the list's id, each
+// item given up to its messages), the page and the messages freed as the
+// program frees them.
 void client_path(benchmark::State& state, const std::string& body) {
     const std::string account = "did:plc:me000000000000000000000000";
     const std::string list_id = "Following";
