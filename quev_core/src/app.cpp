@@ -227,10 +227,10 @@ Task App::on_client(Message message) {
                 .second;
         return Task::batch(std::move(open).then(update_children(message)), std::move(close_alert));
     }
-    if (auto* failure = std::get_if<bm::SignOnFailure>(&result)) {
-        logging::warn(log_target, "failure! {:?}", failure->error);
+    if (auto* sign_on_failure = std::get_if<bm::SignOnFailure>(&result)) {
+        logging::warn(log_target, "failure! {:?}", sign_on_failure->error);
         // Told above the Sign On window, which keeps what was typed.
-        failure::Notice notice = failure::of_sign_on(failure->error);
+        failure::Notice notice = failure::of_sign_on(sign_on_failure->error);
         return failure_alert(*notice.alert, std::move(notice.text));
     }
     if (auto* failed = std::get_if<bm::ActionFailed>(&result)) {
