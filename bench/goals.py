@@ -15,6 +15,7 @@ idle goal bench/idle.py (both need Xvfb; the idle one takes a minute and more).
 """
 
 import argparse
+import collections
 import json
 import os
 import statistics
@@ -157,33 +158,45 @@ def memory_goals(results, table):
         table.missing(f"{label}: heap in use", f"{heap:.1f} MB")
 
 
-def buddy_list_goals(m, table):
-    anchor = m.get("BM_AnchorQtDrawText200Lines")
+# How a figure is read from a benchmark's entry and printed: the thread's CPU
+# time per iteration (at most the goal), or the decode rate (at least).
+Measure = collections.namedtuple("Measure", "read digits unit at_least")
+TIME = Measure(ms, 2, "ms", False)
+RATE = Measure(lambda entry: entry["bytes_per_second"] / 1e6, 0, "MB/s", True)
+
+
+def anchored_goals():
+    """(goal, benchmark, anchor, absolute bound or None, measure, limit): a
+    figure against its anchor of the same run, or against an absolute bound
+    (then the "ratio" column shows the figure over it; the anchor must still
+    have run)."""
+    goals = []
     for buddies in BUDDY_COUNTS:
-        entry = m.get(f"BM_BuddyListClientResult/{buddies}")
-        label = f"buddy list: one client result and its frame, {buddies:,} buddies"
-        if entry is None or anchor is None:
-            table.missing(label, "not run")
-            continue
-        if buddies == BUDDY_ABSOLUTE[0]:
-            # An absolute goal: the "ratio" column shows the figure over it.
-            table.add(label, f"{ms(entry):.2f} ms", f"{BUDDY_ABSOLUTE[1]:g} ms", ms(entry) / BUDDY_ABSOLUTE[1], 1.0)
-        else:
-            table.add(label, f"{ms(entry):.2f} ms", f"{ms(anchor):.2f} ms", ms(entry) / ms(anchor), 1.0)
-
-
-def decode_goals(m, table):
+        absolute = BUDDY_ABSOLUTE[1] if buddies == BUDDY_ABSOLUTE[0] else None
+        goals.append((f"buddy list: one client result and its frame, {buddies:,} buddies",
+                      f"BM_BuddyListClientResult/{buddies}", "BM_AnchorQtDrawText200Lines", absolute, TIME, 1.0))
     # The client's path with a page (body -> typed page -> the client's
     # messages) against simdjson's DOM of the same bytes walked to every post's text.
     for page in ("Page100", "Page5000"):
-        client = m.get(f"BM_ClientPath_{page}")
-        anchor = m.get(f"BM_AnchorSimdjsonDom_{page}")
-        label = f"a {page[4:]}-post page, body to the client's messages, vs simdjson DOM"
-        if client is None or anchor is None:
+        goals.append((f"a {page[4:]}-post page, body to the client's messages, vs simdjson DOM",
+                      f"BM_ClientPath_{page}", f"BM_AnchorSimdjsonDom_{page}", None, RATE, 0.2))
+    return goals
+
+
+def anchored_goal_rows(m, table):
+    for label, name, anchor_name, absolute, measure, limit in anchored_goals():
+        entry, anchor = m.get(name), m.get(anchor_name)
+        if entry is None or anchor is None:
             table.missing(label, "not run")
             continue
-        c, a = client["bytes_per_second"] / 1e6, anchor["bytes_per_second"] / 1e6
-        table.add(label, f"{c:.0f} MB/s", f"{a:.0f} MB/s", c / a, 0.2, at_least=True)
+        figure = measure.read(entry)
+        if absolute is None:
+            bound = measure.read(anchor)
+            shown = f"{bound:.{measure.digits}f} {measure.unit}"
+        else:
+            bound, shown = absolute, f"{absolute:g} {measure.unit}"
+        table.add(label, f"{figure:.{measure.digits}f} {measure.unit}", shown, figure / bound, limit,
+                  measure.at_least)
 
 
 def main():
@@ -210,8 +223,7 @@ def main():
     table = Table()
     chat_goals(m, table)
     memory_goals(results, table)
-    buddy_list_goals(m, table)
-    decode_goals(m, table)
+    anchored_goal_rows(m, table)
     if args.no_startup:
         table.missing("start-up", "not run (--no-startup)")
     else:

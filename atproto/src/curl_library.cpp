@@ -8,11 +8,6 @@ namespace atproto::http {
 
 namespace {
 
-// The loader's failure as the log line's reason: what failed, then the loader's own words.
-std::string in_words(const logging::Error& error) {
-    return error.detail().empty() ? error.display() : fmt::format("{}: {}", error.display(), error.detail());
-}
-
 std::string error_text(const char* text, int code) {
     if (text == nullptr || *text == '\0') return fmt::format("libcurl error {}", code);
     return text;
@@ -20,7 +15,7 @@ std::string error_text(const char* text, int code) {
 
 std::expected<Curl, std::string> load() {
     auto library = dynlib::Library::open("libcurl.so.4");
-    if (!library) return std::unexpected(in_words(library.error()));
+    if (!library) return std::unexpected(library.error().display_with_detail());
     Curl c;
     library->bind(c.global_init, "curl_global_init")
         .bind(c.easy_init, "curl_easy_init")
@@ -44,7 +39,7 @@ std::expected<Curl, std::string> load() {
         .bind(c.share_init, "curl_share_init")
         .bind(c.share_setopt, "curl_share_setopt")
         .bind(c.share_cleanup, "curl_share_cleanup");
-    if (library->error()) return std::unexpected(in_words(*library->error()));
+    if (library->error()) return std::unexpected(library->error()->display_with_detail());
     // Not thread-safe before 7.84 on every backend: once, here, under the
     // guard of the static that holds the result.
     if (const CURLcode rc = c.global_init(CURL_GLOBAL_DEFAULT); rc != CURLE_OK) {

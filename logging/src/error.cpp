@@ -4,6 +4,10 @@
 
 namespace logging {
 
+std::string Error::display_with_detail() const {
+    return detail_.empty() ? display_ : fmt::format("{}: {}", display_, detail_);
+}
+
 std::string Error::debug() const {
     std::string out = kind_;
     out += '(';

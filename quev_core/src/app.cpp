@@ -2,6 +2,7 @@
 
 #include <quev_core/chat/helpers.hpp>
 #include <quev_core/embedded.hpp>
+#include <quev_core/failure.hpp>
 #include <quev_core/theme.hpp>
 #include <quev_core/windows/buddy_list.hpp>
 #include <quev_core/windows/chat.hpp>
@@ -31,15 +32,6 @@ constexpr std::string_view restricted_text =
     "Bluesky thinks your country or region has a law preventing you from using certain features.";
 constexpr std::string_view blocked_text =
     "Bluesky thinks your country or region has a law preventing you from doing this.";
-constexpr std::string_view sign_on_alert_title = "Alert: Sign On";
-constexpr std::string_view new_chat_alert_title = "Alert: Chat";
-
-// "Could not sign on: " and the reason, ending with one full stop.
-std::string sentence(std::string_view lead, std::string_view reason) {
-    std::string text = fmt::format("{}: {}", lead, reason);
-    if (!text.ends_with('.') && !text.ends_with('!') && !text.ends_with('?')) text += '.';
-    return text;
-}
 
 // The embedded icon, decoded anew for every window; none when it does not decode.
 std::optional<ui::window::Icon> window_icon() {
@@ -137,9 +129,11 @@ Task App::restricted_alert() {
         .second;
 }
 
-Task App::failure_alert(std::optional<ui::window::Id>& slot, std::string_view title, std::string text) {
-    auto [id, open] =
-        open_window_adv(std::make_unique<alert::Window>(classic_2000(), std::string(title), std::move(text)), 213, 89);
+Task App::failure_alert(failure::Alert alert, std::string text) {
+    std::optional<ui::window::Id>& slot = alert == failure::Alert::SignOn ? sign_on_alert_ : new_chat_alert_;
+    auto [id, open] = open_window_adv(
+        std::make_unique<alert::Window>(classic_2000(), std::string(failure::alert_title(alert)), std::move(text)), 213,
+        89);
     // The newest failure stands in for an earlier one still on the screen.
     Task close_earlier = slot ? ui::window::close<Message>(*slot) : Task::none();
     slot = id;
@@ -233,19 +227,17 @@ Task App::on_client(Message message) {
                 .second;
         return Task::batch(std::move(open).then(update_children(message)), std::move(close_alert));
     }
-    if (auto* failure = std::get_if<bm::SignOnFailure>(&result)) {
-        logging::warn(log_target, "failure! {:?}", failure->error);
+    if (auto* sign_on_failure = std::get_if<bm::SignOnFailure>(&result)) {
+        logging::warn(log_target, "failure! {:?}", sign_on_failure->error);
         // Told above the Sign On window, which keeps what was typed.
-        return failure_alert(sign_on_alert_, sign_on_alert_title, sentence("Could not sign on", failure->error));
+        failure::Notice notice = failure::of_sign_on(sign_on_failure->error);
+        return failure_alert(*notice.alert, std::move(notice.text));
     }
     if (auto* failed = std::get_if<bm::ActionFailed>(&result)) {
-        // The Buddy List asked; the conversation's window does not exist yet.
-        if (std::holds_alternative<quev_client::bluesky::action::NewChat>(failed->action)) {
-            Task alert = failure_alert(new_chat_alert_, new_chat_alert_title,
-                                       sentence("Could not open the conversation", failed->reason));
-            return Task::batch(std::move(alert), update_children(message));
-        }
-        return update_children(message);
+        failure::Notice notice = failure::of(*failed);
+        if (!notice.alert) return update_children(message);
+        Task alert = failure_alert(*notice.alert, std::move(notice.text));
+        return Task::batch(std::move(alert), update_children(message));
     }
     if (std::holds_alternative<bm::LoggedOut>(result)) {
         std::vector<Task> closes;

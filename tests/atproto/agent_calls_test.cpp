@@ -157,10 +157,11 @@ std::vector<Case> cases() {
          fixture("getAgeAssuranceState.json")},
         {"createReport",
          [=](Agent& a) {
-             return decoded(atproto::create_report(a,
-                                                   {.reason_type = "com.atproto.moderation.defs#reasonOther",
-                                                    .subject = {.uri = bob_post, .cid = "bafy"}},
-                                                   labeler));
+             return decoded(
+                 atproto::call(a,
+                               lex::moderation::CreateReport{.reason_type = "com.atproto.moderation.defs#reasonOther",
+                                                             .subject = {.uri = bob_post, .cid = "bafy"}},
+                               {.proxy = labeler}));
          },
          "POST",
          "com.atproto.moderation.createReport",
@@ -171,7 +172,9 @@ std::vector<Case> cases() {
              bob_post + R"(","cid":"bafy"}})",
          fixture("createReport.json")},
         {"listConvos",
-         [=](Agent& a) { return decoded(atproto::list_convos(a, {.limit = 100, .cursor = "x"}, chat)); },
+         [=](Agent& a) {
+             return decoded(atproto::call(a, lex::convo::ListConvos{.limit = 100, .cursor = "x"}, {.proxy = chat}));
+         },
          "GET",
          "chat.bsky.convo.listConvos",
          {{"limit", "100"}, {"cursor", "x"}},
@@ -179,7 +182,7 @@ std::vector<Case> cases() {
          "",
          R"({"convos":[)" + convo_json + "]}"},
         {"getConvo",
-         [=](Agent& a) { return decoded(atproto::get_convo(a, {.convo_id = "c1"}, chat)); },
+         [=](Agent& a) { return decoded(atproto::call(a, lex::convo::GetConvo{.convo_id = "c1"}, {.proxy = chat})); },
          "GET",
          "chat.bsky.convo.getConvo",
          {{"convoId", "c1"}},
@@ -187,7 +190,10 @@ std::vector<Case> cases() {
          "",
          R"({"convo":)" + convo_json + "}"},
         {"getConvoForMembers",
-         [=](Agent& a) { return decoded(atproto::get_convo_for_members(a, {.members = {alice, "did:plc:b"}}, chat)); },
+         [=](Agent& a) {
+             return decoded(
+                 atproto::call(a, lex::convo::GetConvoForMembers{.members = {alice, "did:plc:b"}}, {.proxy = chat}));
+         },
          "GET",
          "chat.bsky.convo.getConvoForMembers",
          {{"members", alice}, {"members", "did:plc:b"}},
@@ -195,7 +201,10 @@ std::vector<Case> cases() {
          "",
          R"({"convo":)" + convo_json + "}"},
         {"getMessages",
-         [=](Agent& a) { return decoded(atproto::get_messages(a, {.convo_id = "c1", .cursor = "m"}, chat)); },
+         [=](Agent& a) {
+             return decoded(
+                 atproto::call(a, lex::convo::GetMessages{.convo_id = "c1", .cursor = "m"}, {.proxy = chat}));
+         },
          "GET",
          "chat.bsky.convo.getMessages",
          {{"convoId", "c1"}, {"cursor", "m"}},
@@ -204,7 +213,8 @@ std::vector<Case> cases() {
          R"({"messages":[)" + message_json + "]}"},
         {"sendMessage",
          [=](Agent& a) {
-             return decoded(atproto::send_message(a, {.convo_id = "c1", .message = {.text = "hi"}}, chat));
+             return decoded(atproto::call(a, lex::convo::SendMessage{.convo_id = "c1", .message = {.text = "hi"}},
+                                          {.proxy = chat}));
          },
          "POST",
          "chat.bsky.convo.sendMessage",
@@ -213,7 +223,7 @@ std::vector<Case> cases() {
          R"({"convoId":"c1","message":{"text":"hi"}})",
          message_json},
         {"updateRead",
-         [=](Agent& a) { return decoded(atproto::update_read(a, {.convo_id = "c1"}, chat)); },
+         [=](Agent& a) { return decoded(atproto::call(a, lex::convo::UpdateRead{.convo_id = "c1"}, {.proxy = chat})); },
          "POST",
          "chat.bsky.convo.updateRead",
          {},
@@ -270,7 +280,7 @@ TEST(TypedCalls, AnswersOfTheWrongShapeAndErrorAnswersAreErrors) {
     auto timeline = run(atproto::get_timeline(agent, {}));
     ASSERT_FALSE(timeline);
     EXPECT_EQ(timeline.error().kind, Error::Kind::Decode);
-    auto convos = run(atproto::list_convos(agent, {}, chat_proxy));
+    auto convos = run(atproto::call(agent, lex::convo::ListConvos{}, {.proxy = chat_proxy}));
     ASSERT_FALSE(convos);
     EXPECT_EQ(convos.error(), (Error{Error::Kind::Http, 501, "MethodNotImplemented", "Method Not Implemented"}));
 }

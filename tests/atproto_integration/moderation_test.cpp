@@ -51,7 +51,7 @@ TEST(NetworkModeration, ReportsGoThroughTheServiceProxy) {
     const lex::moderation::CreateReport report{.reason_type = "com.atproto.moderation.defs#reasonSpam",
                                                .reason = "the same reply everywhere",
                                                .subject = {.uri = post->uri, .cid = post->cid}};
-    auto sent = run(atproto::create_report(*reporter, report, devnet::settings().moderation_proxy()));
+    auto sent = run(atproto::call(*reporter, report, {.proxy = devnet::settings().moderation_proxy()}));
     ASSERT_TRUE(sent) << error_of(sent);
     EXPECT_GT(sent->id, 0);
     EXPECT_EQ(sent->reported_by, reporter->did());
@@ -65,7 +65,7 @@ TEST(NetworkModeration, ReportsGoThroughTheServiceProxy) {
                                            "did:plc:aaaaaaaaaaaaaaaaaaaaaaaa#atproto_labeler"};
     for (const auto& proxy : refused_proxies) {
         SCOPED_TRACE(proxy);
-        auto refused = run(atproto::create_report(*reporter, report, proxy));
+        auto refused = run(atproto::call(*reporter, report, {.proxy = proxy}));
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error().kind, atproto::Error::Kind::Http) << error_of(refused);
         EXPECT_EQ(refused.error().status, 400) << error_of(refused);

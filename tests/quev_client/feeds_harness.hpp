@@ -70,13 +70,7 @@ protected:
 
     Client client(bool signed_on = true) {
         atproto::Config config{.endpoint = server_.url()};
-        if (signed_on) {
-            const auto tokens = sessions_.issue(alice_did);
-            config.session = atproto::Session{.access_jwt = tokens.access_jwt,
-                                              .did = alice_did,
-                                              .handle = "alice.test",
-                                              .refresh_jwt = tokens.refresh_jwt};
-        }
+        if (signed_on) config.session = issued_session(sessions_, alice_did, "alice.test");
         return Client{.service = std::make_shared<atproto::Agent>(std::move(config)),
                       .watched_chats = std::make_shared<WatchSet>(),
                       .watched_feeds = std::make_shared<WatchSet>(std::set<std::string>{"Mutuals"}),

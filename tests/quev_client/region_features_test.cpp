@@ -195,13 +195,7 @@ protected:
     // Runs the action once, signed on or not, and collects what it sent and logged.
     Outcome run(bool signed_on) {
         atproto::Config config{.endpoint = server_.url()};
-        if (signed_on) {
-            const auto tokens = sessions_.issue(alice_did);
-            config.session = atproto::Session{.access_jwt = tokens.access_jwt,
-                                              .did = alice_did,
-                                              .handle = "alice.test",
-                                              .refresh_jwt = tokens.refresh_jwt};
-        }
+        if (signed_on) config.session = quev_client::testing::issued_session(sessions_, alice_did, "alice.test");
         // The region address as the environment would give it, checked on use.
         auto settings = quev_client::Settings::from_lookup([this](std::string_view name) -> std::optional<std::string> {
             if (name == "QUEV_REGION_CONFIG_URL") return region_url_;

@@ -83,11 +83,9 @@ protected:
 
     // A session file holding a session the service issued to alice.
     void store_session() {
-        const auto tokens = sessions_.issue(alice);
-        atproto::Session session{
-            .access_jwt = tokens.access_jwt, .did = alice, .handle = "alice.test", .refresh_jwt = tokens.refresh_jwt};
         fs::create_directories(file().parent_path());
-        ASSERT_TRUE(atproto::FileStore(file()).save({.endpoint = server_.url(), .session = session}));
+        ASSERT_TRUE(atproto::FileStore(file()).save(
+            {.endpoint = server_.url(), .session = testing::issued_session(sessions_, alice, "alice.test")}));
     }
 
     SessionStream& connect() {
@@ -325,14 +323,9 @@ protected:
                                if (!sessions_.authorize(req, res)) return;
                                fake_service::reply_json(res, bj::object{{"lists", bj::array{}}, {"cursor", cursor()}});
                            });
-        const auto tokens = sessions_.issue(alice);
         client_ = Client{
-            .service = std::make_shared<atproto::Agent>(
-                atproto::Config{.endpoint = server_.url(),
-                                .session = atproto::Session{.access_jwt = tokens.access_jwt,
-                                                            .did = alice,
-                                                            .handle = "alice.test",
-                                                            .refresh_jwt = tokens.refresh_jwt}}),
+            .service = std::make_shared<atproto::Agent>(atproto::Config{
+                .endpoint = server_.url(), .session = testing::issued_session(sessions_, alice, "alice.test")}),
             .watched_chats = std::make_shared<WatchSet>(),
             .watched_feeds = std::make_shared<WatchSet>(std::set<std::string>{"Mutuals"}),
             .watched_lists = std::make_shared<WatchSet>(std::set<std::string>{"Following"}),

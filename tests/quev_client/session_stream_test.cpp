@@ -83,12 +83,8 @@ protected:
 
     // A session file holding a session the service issued.
     std::string stored_session(const std::string& endpoint) {
-        const auto tokens = sessions_.issue(alice_did);
-        atproto::Session session{.access_jwt = tokens.access_jwt,
-                                 .did = alice_did,
-                                 .handle = "alice.test",
-                                 .refresh_jwt = tokens.refresh_jwt};
-        return atproto::FileStore::serialize({.endpoint = endpoint, .session = session});
+        return atproto::FileStore::serialize(
+            {.endpoint = endpoint, .session = testing::issued_session(sessions_, alice_did, "alice.test")});
     }
 
     SessionStream connect(std::uint8_t id = 0, ActionRunner runner = report) {

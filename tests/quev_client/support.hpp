@@ -2,9 +2,12 @@
 // Helpers shared by the client's tests.
 
 #include "../scoped_env.hpp"
+#include "fake_service/sessions.hpp"
 
 #include <quev_client/async/clock.hpp>
 #include <quev_client/datetime.hpp>
+
+#include <atproto/session.hpp>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
@@ -23,6 +26,14 @@ inline Datetime at(const std::string& text) {
     auto parsed = Datetime::parse(text);
     if (!parsed) throw std::invalid_argument(text);
     return *parsed;
+}
+
+// A session the fake service issued to `did`, as the agent keeps it.
+inline atproto::Session issued_session(fake_service::Sessions& sessions, const std::string& did,
+                                       const std::string& handle) {
+    const auto tokens = sessions.issue(did);
+    return atproto::Session{
+        .access_jwt = tokens.access_jwt, .did = did, .handle = handle, .refresh_jwt = tokens.refresh_jwt};
 }
 
 // A clock that moves only when the test says so.

@@ -318,9 +318,9 @@ TEST(BuddyListModel, ToggleFlipsOnlyAnExistingGroupAndOtherMessagesChangeNothing
 // and sorted by key.
 std::vector<std::pair<std::string, std::string>> fresh_order(const bl_list::Group& g, const Datetime& now) {
     std::vector<std::pair<std::string, std::string>> out;
-    g.for_each_child([&](const bl_list::Row& row) {
+    for (const auto& [id, row] : g.children) {
         if (g.shows(row, now)) out.emplace_back(row.sort_key(now), row.id());
-    });
+    }
     std::sort(out.begin(), out.end());
     if (g.name != "Buddies") std::reverse(out.begin(), out.end());
     return out;

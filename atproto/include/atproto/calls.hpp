@@ -2,8 +2,9 @@
 // Typed XRPC calls: a lexicon call value in, its answer out, read straight
 // from the body. A failed request and an answer that does not decode are
 // both errors.
-// Chat calls go through the chat service's proxy and reports through the
-// moderation service's; the caller names it ("<did>#bsky_chat", "<did>#atproto_labeler").
+// Calls of the chat service and reports to the moderation service go through
+// that service's proxy: `call` with `CallOptions::proxy` naming it
+// ("<did>#bsky_chat", "<did>#atproto_labeler").
 
 #include <atproto/agent.hpp>
 #include <atproto/lexicon/actor.hpp>
@@ -68,33 +69,6 @@ inline auto get_services(Agent& agent, lexicon::labeler::GetServices request) {
 }
 inline auto get_age_assurance_state(Agent& agent, lexicon::unspecced::GetAgeAssuranceState request = {}) {
     return call(agent, std::move(request));
-}
-
-// Through the moderation service: `proxy` is "<its DID>#atproto_labeler".
-
-inline auto create_report(Agent& agent, lexicon::moderation::CreateReport request, std::string proxy) {
-    return call(agent, std::move(request), {.proxy = std::move(proxy)});
-}
-
-// Through the chat service: `proxy` is "<its DID>#bsky_chat".
-
-inline auto list_convos(Agent& agent, lexicon::convo::ListConvos request, std::string proxy) {
-    return call(agent, std::move(request), {.proxy = std::move(proxy)});
-}
-inline auto get_convo(Agent& agent, lexicon::convo::GetConvo request, std::string proxy) {
-    return call(agent, std::move(request), {.proxy = std::move(proxy)});
-}
-inline auto get_convo_for_members(Agent& agent, lexicon::convo::GetConvoForMembers request, std::string proxy) {
-    return call(agent, std::move(request), {.proxy = std::move(proxy)});
-}
-inline auto get_messages(Agent& agent, lexicon::convo::GetMessages request, std::string proxy) {
-    return call(agent, std::move(request), {.proxy = std::move(proxy)});
-}
-inline auto send_message(Agent& agent, lexicon::convo::SendMessage request, std::string proxy) {
-    return call(agent, std::move(request), {.proxy = std::move(proxy)});
-}
-inline auto update_read(Agent& agent, lexicon::convo::UpdateRead request, std::string proxy) {
-    return call(agent, std::move(request), {.proxy = std::move(proxy)});
 }
 
 }  // namespace atproto

@@ -28,6 +28,10 @@ public:
     const std::string& detail() const { return detail_; }
     int code() const { return code_; }
 
+    // The display form and the lower layer's words after it ("display:
+    // detail"), for a log line that tells a person what failed and why; the
+    // display form alone when there is no detail.
+    std::string display_with_detail() const;
     // `Kind(code, "display", "detail")`, the code and the detail only when
     // there are any.
     std::string debug() const;

@@ -5,6 +5,7 @@
 // message to `App::update`, one at a time on the main thread.
 
 #include <quev_core/chat/kind.hpp>
+#include <quev_core/failure.hpp>
 #include <quev_core/message.hpp>
 #include <quev_core/shared_buddies.hpp>
 #include <quev_core/windows/window.hpp>
@@ -23,7 +24,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -70,9 +70,9 @@ private:
     Task on_window(ui::window::Id id, window::Message message);
     Task open_chat(message::OpenChat open);
     Task open_sign_on();
-    // Opens an alert telling of a failure and keeps its id in `slot`; one
-    // still open there from an earlier failure of the same kind closes.
-    Task failure_alert(std::optional<ui::window::Id>& slot, std::string_view title, std::string text);
+    // Opens `alert` telling of a failure and keeps its id; one still open
+    // from an earlier failure of the same kind closes.
+    Task failure_alert(failure::Alert alert, std::string text);
 
     std::optional<std::string> account_id_;
     std::unordered_map<chat::ChatKind, ui::window::Id> chat_windows_;

@@ -1,6 +1,7 @@
 #include <quev_core/buddy_list/group.hpp>
 
 #include "look.hpp"
+#include "names.hpp"
 
 #include <quev_core/buddy_list/select.hpp>
 #include <quev_core/chat/helpers.hpp>
@@ -17,11 +18,6 @@
 namespace quev_core::buddy_list {
 
 namespace {
-
-namespace bsky = quev_client::bluesky;
-namespace am = quev_core::message;
-namespace bm = buddy_list::message;
-using AppMessage = quev_core::Message;
 
 // Lines to a chunk of keys: a change remakes the chunks of its group.
 constexpr std::size_t chunk_lines = 256;

@@ -1,17 +1,11 @@
 #include <quev_core/buddy_list/list.hpp>
 
+#include "names.hpp"
+
 #include <utility>
 #include <vector>
 
 namespace quev_core::buddy_list {
-
-namespace {
-
-namespace bsky = quev_client::bluesky;
-namespace am = quev_core::message;
-namespace bm = buddy_list::message;
-
-}  // namespace
 
 List::List(std::string account_id, Now now) : account(std::move(account_id)), now_(std::move(now)) {}
 

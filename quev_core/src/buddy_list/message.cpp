@@ -2,20 +2,11 @@
 
 #include <quev_core/buddy_list/message.hpp>
 
-#include <ui/format.hpp>
-
 namespace quev_core {
 
 namespace debug = logging::debug_form;
 
 namespace buddy_list::message {
-void debug_fmt(debug::Out& out, const ScrollButtonDown&) { out += "ScrollButtonDown"; }
-void debug_fmt(debug::Out& out, const ScrollButtonUp&) { out += "ScrollButtonUp"; }
-void debug_fmt(debug::Out& out, const Scrolled& value) {
-    out += "Scrolled(";
-    out += ui::scrollable::debug(value.viewport);
-    out += ')';
-}
 void debug_fmt(debug::Out& out, const SelectRow& value) { debug::tuple(out, "SelectRow", value.index); }
 void debug_fmt(debug::Out& out, const SelectListRow& value) { debug::tuple(out, "SelectListRow", value.group); }
 void debug_fmt(debug::Out& out, const SelectChildRow& value) {

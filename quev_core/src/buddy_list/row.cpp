@@ -1,6 +1,7 @@
 #include <quev_core/buddy_list/row.hpp>
 
 #include "look.hpp"
+#include "names.hpp"
 
 #include <quev_core/buddy_list/select.hpp>
 #include <quev_core/buddy_list/text.hpp>
@@ -15,11 +16,6 @@
 namespace quev_core::buddy_list {
 
 namespace {
-
-namespace bsky = quev_client::bluesky;
-namespace am = quev_core::message;
-namespace bm = buddy_list::message;
-using AppMessage = quev_core::Message;
 
 constexpr ui::Color offline_grey = ui::Color::hex(0x808080);
 

@@ -17,13 +17,6 @@ void debug_fmt(debug::Out& out, const Editor& value) {
 }
 void debug_fmt(debug::Out& out, const HoverRow& value) { debug::tuple(out, "HoverRow", value.row); }
 void debug_fmt(debug::Out& out, const ReplyingTo& value) { debug::tuple(out, "ReplyingTo", value.row); }
-void debug_fmt(debug::Out& out, const ScrollButtonDown&) { out += "ScrollButtonDown"; }
-void debug_fmt(debug::Out& out, const ScrollButtonUp&) { out += "ScrollButtonUp"; }
-void debug_fmt(debug::Out& out, const Scrolled& value) {
-    out += "Scrolled(";
-    out += ui::scrollable::debug(value.viewport);
-    out += ')';
-}
 void debug_fmt(debug::Out& out, const SelectRow& value) { debug::tuple(out, "SelectRow", value.row); }
 void debug_fmt(debug::Out& out, const SendMessage& value) {
     debug::record(out, "SendMessage", debug::field("text", value.text), debug::field("reply_id", value.reply_id));

@@ -78,7 +78,7 @@ std::expected<Secret, logging::Error> load_secret() {
 std::expected<const Secret*, logging::Error> secret() {
     static const std::expected<Secret, logging::Error> loaded = [] {
         auto s = load_secret();
-        if (!s) logging::error(log_target, "no keychain: {}: {}", s.error().display(), s.error().detail());
+        if (!s) logging::error(log_target, "no keychain: {}", s.error().display_with_detail());
         return s;
     }();
     if (!loaded)

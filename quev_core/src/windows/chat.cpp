@@ -1,9 +1,7 @@
 #include <quev_core/chat/helpers.hpp>
+#include <quev_core/failure.hpp>
 #include <quev_core/windows/chat.hpp>
 
-#include <fmt/format.h>
-
-#include <string_view>
 #include <type_traits>
 
 namespace quev_core::chat {
@@ -31,21 +29,6 @@ Task send_for(const ChatKind& kind) {
         case ChatKind::Tag::List: return send(ForList{kind.id});
     }
     return Task::none();
-}
-
-// What the user is told when `action` failed, before the reason.
-std::string_view failure_label(const bluesky::Action& action) {
-    return std::visit(Overloaded{
-                          [](const act::NewChatReply&) { return "Not sent"; },
-                          [](const act::JustPost&) { return "Not sent"; },
-                          [](const act::Lists&) { return "Not sent"; },
-                          [](const act::LikePost&) { return "Not liked"; },
-                          [](const act::UnLikePost&) { return "Not unliked"; },
-                          [](const act::BlockUser&) { return "Not blocked"; },
-                          [](const act::CreateReport&) { return "Not reported"; },
-                          [](const auto&) { return "Not loaded"; },
-                      },
-                      action);
 }
 
 }  // namespace
@@ -226,7 +209,9 @@ Task Window::update_client(const bluesky::Message& client) {
                           },
                           [&](const result::ActionFailed& m) {
                               // Shown once, in words; what the editor holds stays.
-                              if (sent(m.action)) failure_ = fmt::format("{}: {}", failure_label(m.action), m.reason);
+                              if (!sent(m.action)) return Task::none();
+                              failure::Notice notice = failure::of(m);
+                              if (!notice.alert) failure_ = std::move(notice.text);
                               return Task::none();
                           },
                           [](const auto&) { return Task::none(); },

@@ -47,16 +47,6 @@ public:
     // Whether the view shows `row` in this group.
     bool shows(const Row& row, const Datetime& now) const;
 
-    // The rows in time order, skipping ids without a row.
-    template <class F>
-    void for_each_child(F&& f) const {
-        for (const auto& [time, ids] : by_time) {
-            for (const auto& id : ids) {
-                if (auto it = children.find(id); it != children.end()) f(it->second);
-            }
-        }
-    }
-
     // The rows shown at `now`, in the order the view lists them: by sort
     // key, ascending in "Buddies", descending elsewhere.
     std::vector<const Row*> shown(const Datetime& now) const;

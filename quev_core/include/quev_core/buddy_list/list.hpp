@@ -5,7 +5,6 @@
 #include <quev_core/buddy_list/group.hpp>
 #include <quev_core/buddy_list/message.hpp>
 
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>

@@ -1,9 +1,9 @@
 #pragma once
 // The Buddy List window's messages.
 
-#include <logging/debug_form.hpp>
+#include <quev_core/scroll_message.hpp>
 
-#include <ui/widgets/scrollable.hpp>
+#include <logging/debug_form.hpp>
 
 #include <cstddef>
 #include <string>
@@ -12,16 +12,9 @@
 namespace quev_core::buddy_list {
 
 namespace message {
-struct ScrollButtonDown {
-    bool operator==(const ScrollButtonDown&) const = default;
-};
-struct ScrollButtonUp {
-    bool operator==(const ScrollButtonUp&) const = default;
-};
-struct Scrolled {
-    ui::scrollable::Viewport viewport;
-    bool operator==(const Scrolled&) const = default;
-};
+using scroll_message::ScrollButtonDown;
+using scroll_message::ScrollButtonUp;
+using scroll_message::Scrolled;
 // Clears the selection; the index is not used.
 struct SelectRow {
     std::size_t index;
@@ -45,9 +38,6 @@ struct ToggleList {
     bool operator==(const ToggleList&) const = default;
 };
 
-void debug_fmt(logging::debug_form::Out& out, const ScrollButtonDown&);
-void debug_fmt(logging::debug_form::Out& out, const ScrollButtonUp&);
-void debug_fmt(logging::debug_form::Out& out, const Scrolled& value);
 void debug_fmt(logging::debug_form::Out& out, const SelectRow& value);
 void debug_fmt(logging::debug_form::Out& out, const SelectListRow& value);
 void debug_fmt(logging::debug_form::Out& out, const SelectChildRow& value);

@@ -2,10 +2,10 @@
 // A chat window's messages, carried as `Message::Chat(kind, ..)`.
 
 #include <quev_core/chat/row_id.hpp>
+#include <quev_core/scroll_message.hpp>
 
 #include <logging/debug_form.hpp>
 
-#include <ui/widgets/scrollable.hpp>
 #include <ui/widgets/text_editor.hpp>
 
 #include <optional>
@@ -30,16 +30,9 @@ struct ReplyingTo {
     std::optional<RowId> row;
     bool operator==(const ReplyingTo&) const = default;
 };
-struct ScrollButtonDown {
-    bool operator==(const ScrollButtonDown&) const = default;
-};
-struct ScrollButtonUp {
-    bool operator==(const ScrollButtonUp&) const = default;
-};
-struct Scrolled {
-    ui::scrollable::Viewport viewport;
-    bool operator==(const Scrolled&) const = default;
-};
+using scroll_message::ScrollButtonDown;
+using scroll_message::ScrollButtonUp;
+using scroll_message::Scrolled;
 struct SelectRow {
     RowId row;
     bool operator==(const SelectRow&) const = default;
@@ -62,9 +55,6 @@ void debug_fmt(logging::debug_form::Out& out, const DeselectRow&);
 void debug_fmt(logging::debug_form::Out& out, const Editor& value);
 void debug_fmt(logging::debug_form::Out& out, const HoverRow& value);
 void debug_fmt(logging::debug_form::Out& out, const ReplyingTo& value);
-void debug_fmt(logging::debug_form::Out& out, const ScrollButtonDown&);
-void debug_fmt(logging::debug_form::Out& out, const ScrollButtonUp&);
-void debug_fmt(logging::debug_form::Out& out, const Scrolled& value);
 void debug_fmt(logging::debug_form::Out& out, const SelectRow& value);
 void debug_fmt(logging::debug_form::Out& out, const SendMessage& value);
 void debug_fmt(logging::debug_form::Out& out, const UnHover& value);

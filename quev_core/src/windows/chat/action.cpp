@@ -72,7 +72,7 @@ Element separator() {
 }  // namespace
 
 quev_core::Message reply_button(const ChatKind& kind, std::optional<RowId> selected, bool on) {
-    return app::Chat{kind, message::ReplyingTo{on ? selected : std::nullopt}};
+    return to_chat(kind, message::ReplyingTo{on ? selected : std::nullopt});
 }
 
 std::vector<Element> Window::list_actions() const {

@@ -19,7 +19,6 @@
 namespace quev_core::chat {
 
 namespace act = quev_client::bluesky::action;
-namespace app = quev_core::message;
 using ui::Length;
 
 namespace {
@@ -51,8 +50,6 @@ constexpr ui::lazy::RowKey load_more{~std::uint64_t{0}, 0};
 // Keys older than this many views are forgotten once there are twice as
 // many as blocks.
 constexpr std::uint64_t kept_frames = 2;
-
-AppMessage to_chat(const ChatKind& kind, Message m) { return app::Chat{kind, std::move(m)}; }
 
 quev_client::bluesky::Action fetch_older(const ChatKind& kind, const std::string& cursor) {
     switch (kind.tag) {

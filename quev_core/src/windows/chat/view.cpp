@@ -19,7 +19,6 @@
 
 namespace quev_core::chat {
 
-namespace app = quev_core::message;
 namespace color = quev_win9x::color;
 using ui::Length;
 using ui::Padding;
@@ -41,8 +40,6 @@ Bordered sunken_well(Element content) {
 Bordered sunken_line(Element content) {
     return Bordered(std::move(content)).borders({color::shadow}, {color::white}, {color::white}, {color::shadow});
 }
-
-AppMessage to_chat(const ChatKind& kind, Message m) { return app::Chat{kind, std::move(m)}; }
 
 }  // namespace
 

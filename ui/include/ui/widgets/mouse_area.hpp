@@ -5,6 +5,7 @@
 
 #include <ui/click.hpp>
 #include <ui/widget.hpp>
+#include <ui/widgets/wrapper.hpp>
 
 #include <optional>
 
@@ -19,12 +20,12 @@ struct MouseAreaState {
 
 // As with `Container`, nesting goes through `mouse_area` or an `Element`.
 template <class Message>
-class MouseArea final : public Widget<Message> {
+class MouseArea final : public Wrapper<Message> {
     friend class Element<Message>;
     MouseArea(MouseArea&&) = default;
 
 public:
-    explicit MouseArea(Element<Message> content) : content_(std::move(content)) {}
+    explicit MouseArea(Element<Message> content) : Wrapper<Message>(std::move(content)) {}
 
     MouseArea on_press(Message m) && { return std::move(*this).set(&MouseArea::on_press_, std::move(m)); }
     MouseArea on_release(Message m) && { return std::move(*this).set(&MouseArea::on_release_, std::move(m)); }
@@ -38,37 +39,12 @@ public:
         return std::move(*this);
     }
 
-    Sizing size() const override { return content_.widget().size(); }
-    Sizing size_hint() const override { return content_.widget().size_hint(); }
-
     widget::Tag tag() const override { return widget::Tag::of<MouseAreaState>(); }
     widget::State state() const override { return widget::State::make<MouseAreaState>(); }
-    std::vector<widget::Tree> children() const override {
-        std::vector<widget::Tree> c;
-        c.emplace_back(content_);
-        return c;
-    }
-    void diff(widget::Tree& tree) const override {
-        tree.diff_children(std::span<const Element<Message>>(&content_, 1));
-    }
-
-    Node layout(widget::Tree& tree, Renderer& r, const Limits& limits) override {
-        return content_.widget().layout(tree.children[0], r, limits);
-    }
-    void reveal(widget::Tree& tree, Renderer& r, Node& node, const Rectangle& visible) override {
-        content_.widget().reveal(tree.children[0], r, node, visible);
-    }
-    void draw(const widget::Tree& tree, Renderer& r, const Theme& theme, const Style& style, Layout layout,
-              mouse::Cursor cursor, const Rectangle& viewport) const override {
-        content_.widget().draw(tree.children[0], r, theme, style, layout, cursor, viewport);
-    }
-    void operate(widget::Tree& tree, Layout layout, Renderer& r, operation::Operation& op) override {
-        content_.widget().operate(tree.children[0], layout, r, op);
-    }
 
     event::Status update(widget::Tree& tree, const Event& event, Layout layout, mouse::Cursor cursor, Renderer& r,
                          Clipboard& clipboard, Shell<Message>& shell, const Rectangle& viewport) override {
-        if (content_.widget().update(tree.children[0], event, layout, cursor, r, clipboard, shell, viewport) ==
+        if (Wrapper<Message>::update(tree, event, layout, cursor, r, clipboard, shell, viewport) ==
                 event::Status::Captured ||
             shell.is_event_captured()) {
             return event::Status::Captured;
@@ -111,7 +87,7 @@ public:
 
     mouse::Interaction mouse_interaction(const widget::Tree& tree, Layout layout, mouse::Cursor cursor,
                                          const Rectangle& viewport, const Renderer& r) const override {
-        const auto inner = content_.widget().mouse_interaction(tree.children[0], layout, cursor, viewport, r);
+        const auto inner = Wrapper<Message>::mouse_interaction(tree, layout, cursor, viewport, r);
         if (inner != mouse::Interaction::None) return inner;
         return cursor.is_over(layout.bounds()) ? interaction_ : mouse::Interaction::None;
     }
@@ -123,7 +99,6 @@ private:
         return std::move(*this);
     }
 
-    Element<Message> content_;
     std::optional<Message> on_press_;
     std::optional<Message> on_release_;
     std::optional<Message> on_double_click_;

@@ -12,8 +12,12 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 namespace quev_core::chat {
+
+// A chat window's message as the App carries it: addressed by the kind.
+inline AppMessage to_chat(const ChatKind& kind, Message m) { return quev_core::message::Chat{kind, std::move(m)}; }
 
 struct Offset {
     float x = 0;
