@@ -125,6 +125,30 @@ def text_lines(rows, left, top, width, height, pitch=11):
     return centres
 
 
+# Where the Buddy List's lines are, in its window at scale 1: a group's header has its chevron at the
+# left edge of the list, its rows are indented past it.
+LIST_TOP, LIST_HEIGHT, LINE_LEFT, LINE_WIDTH = 58, 340, 15, 45
+CHEVRON_LEFT, CHEVRON_WIDTH = 14, 10
+
+
+def groups_of(rows):
+    """[(header line, [row lines])] of the Buddy List, top to bottom: the lines' vertical centres."""
+    groups = []
+    for y in text_lines(rows, LINE_LEFT, LIST_TOP, LINE_WIDTH, LIST_HEIGHT):
+        header = any(g < 128 for line in rows[y - 3:y + 4] for g in line[CHEVRON_LEFT:CHEVRON_LEFT + CHEVRON_WIDTH])
+        if header:
+            groups.append((y, []))
+        elif groups:
+            groups[-1][1].append(y)
+    return groups
+
+
+def conversation_rows(rows):
+    """The lines of the conversations' group once it shows all of them, else None."""
+    found = [lines for _, lines in groups_of(rows) if len(lines) == CONVERSATIONS]
+    return found[0] if len(found) == 1 else None
+
+
 def thread_ns(pid):
     """{tid: (name, CPU time in ns)} of every thread of the process (the
     scheduler's own count, /proc/PID/task/TID/schedstat: finer than the
@@ -187,15 +211,12 @@ def measure(build_dir, seconds, echo=print):
         desktop.xdotool("key", "Return")
         buddies = eventually("the Buddy List", lambda: desktop.windows(pid, "^Buddy List$"))[0]
         desktop.xdotool("windowmove", "--sync", buddies, 0, 0)
-        # Chats, the five conversations, Feeds, Mutuals: the names' first letters (no one is followed,
-        # so there are no buddies' groups).
-        lines = eventually("the Buddy List's eight lines", lambda: (
-            lambda found: found if len(found) == 1 + CONVERSATIONS + 2 else None)(
-                text_lines(desktop.grey_rows(buddies), 15, 58, 45, 340)))
-        for i in range(CONVERSATIONS):
+        # The groups come in whatever order the list keeps them: the conversations are the rows of the
+        # group that holds five (no one is followed, so there are no buddies' groups).
+        rows = eventually("the Buddy List's conversations", lambda: conversation_rows(desktop.grey_rows(buddies)))
+        for i, y in enumerate(rows):
             before = set(desktop.windows(pid, "'s Chat$"))
-            desktop.xdotool("mousemove", "--window", buddies, 50, lines[1 + i], "click", "--repeat", 2, "--delay",
-                            120, 1)
+            desktop.xdotool("mousemove", "--window", buddies, 50, y, "click", "--repeat", 2, "--delay", 120, 1)
             opened = eventually(f"conversation window {i + 1}",
                                 lambda: [w for w in desktop.windows(pid, "'s Chat$") if w not in before])[0]
             desktop.xdotool("windowmove", "--sync", opened, 190 + 60 * i, 40 * i)

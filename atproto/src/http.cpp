@@ -355,6 +355,7 @@ void Client::start(Request request, std::move_only_function<void(Result<Response
     t->request = std::move(request);
     t->done = std::move(done);
     std::optional<std::string> refused;
+    bool first = false;
     {
         std::lock_guard lock(impl_->mutex);
         if (impl_->stopping) {
@@ -362,6 +363,7 @@ void Client::start(Request request, std::move_only_function<void(Result<Response
         } else if (impl_->broken) {
             refused = *impl_->broken;
         } else {
+            first = impl_->incoming.empty();
             impl_->incoming.push_back(std::move(t));
         }
     }
@@ -369,7 +371,9 @@ void Client::start(Request request, std::move_only_function<void(Result<Response
         t->done(std::unexpected(Error::transport(std::move(*refused))));
         return;
     }
-    impl_->wake();
+    // The thread takes all that waits at once: requests made together (a
+    // tick's polls) wake it once, with the first of them.
+    if (first) impl_->wake();
 }
 
 Result<std::shared_ptr<Client>> shared_client() {

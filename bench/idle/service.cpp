@@ -16,6 +16,10 @@ int main() {
     // Connections stay open across requests as the service's do (the HTTP
     // library's own default closes one after five requests).
     service.server.http().set_keep_alive_max_count(1'000'000);
+    // Nor after a few seconds at rest (the library's default is 5 s, which a
+    // connection outlasts when a tick's five polls spread over several): the
+    // client's polls keep reusing their connections, as on the service.
+    service.server.http().set_keep_alive_timeout(120);
 
     const std::string alice = "did:plc:alice";
     service.sessions.add_account({alice, "alice.test", "app-pass-1234"});

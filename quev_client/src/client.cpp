@@ -217,6 +217,7 @@ awaitable<std::vector<bluesky::Action>> Client::three_seconds() const {
 
 awaitable<std::vector<bluesky::Action>> Client::thirty_seconds() const {
     std::vector<bluesky::Action> actions{bluesky::action::GetChats{}};
+    chats_polls_pending->fetch_add(1);
     // Each read lock is let go before the next is taken.
     auto lists = co_await ids_of(*watched_lists);
     for (auto& id : lists) {

@@ -78,6 +78,7 @@ SessionStream::SessionStream(boost::asio::any_io_executor executor, Client clien
                              std::pair<MessageTx, Receiver<bluesky::BoxedMessage>> messages, Interval every_3s,
                              Interval every_30s)
     : executor_(std::move(executor)),
+      tasks_(boost::asio::make_strand(executor_)),
       client_(std::move(client)),
       run_action_(options.run_action ? std::move(options.run_action) : ActionRunner(&bluesky::run_handler)),
       clock_(std::move(options.clock)),
@@ -121,8 +122,7 @@ awaitable<bluesky::BoxedMessage> SessionStream::next() {
             co_await log_out();
         } else {
             co_await bluesky::apply_watch(client_, action);
-            boost::asio::co_spawn(executor_, run_action_(client_, message_tx_, std::move(action)),
-                                  boost::asio::detached);
+            boost::asio::co_spawn(tasks_, run_action_(client_, message_tx_, std::move(action)), boost::asio::detached);
         }
     }
 }

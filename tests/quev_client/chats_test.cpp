@@ -2,6 +2,7 @@
 // fetching, replying and marking read.
 
 #include "cursed_fixture.hpp"
+#include "fake_service/records.hpp"
 
 #include <quev_client/bluesky/handlers.hpp>
 
@@ -174,6 +175,47 @@ TEST_F(ChatsTest, APollSendsItsPageOnlyWhenTheAnswerChanged) {
     update(action::WatchChat{"c1"});
     EXPECT_EQ(ids(update(action::FetchNewChatMessages{"c1"})).size(), 2u);
     EXPECT_TRUE(update(action::FetchNewChatMessages{"c1"}).empty());
+}
+
+// Every 30 seconds the tick lists the conversations again; only what differs
+// from what was last sent for a conversation goes out. A window's own
+// GetChats gets every conversation.
+TEST_F(ChatsTest, TheTicksListOfConversationsSendsOnlyWhatDiffersFromWhatWasLastSent) {
+    fake_service::Records records{server, sessions};
+    chat.add_convo(convo_with("c1", {entry("m1", "one")}, 1));
+    chat.add_convo(convo_with("c2", {entry("n1", "first")}));
+    const auto shown = [](const std::vector<bluesky::Message>& results) {
+        std::vector<std::string> out;
+        for (const auto& m : only<message::ChatUpdated>(results))
+            out.push_back(fmt::format("{} {}", m.chat.id, m.chat.unread_count));
+        return out;
+    };
+    const auto tick = [&] {
+        std::vector<bluesky::Action> queued;
+        run(io, [&]() -> boost::asio::awaitable<void> { queued = co_await client.thirty_seconds(); }());
+        EXPECT_EQ(queued.front(), bluesky::Action(action::GetChats{}));
+        return shown(update(std::move(queued.front())));
+    };
+    using Shown = std::vector<std::string>;
+    EXPECT_EQ(tick(), (Shown{"c1 1", "c2 0"}));
+    EXPECT_EQ(tick(), Shown{});
+    EXPECT_EQ(count("chat.bsky.convo.listConvos"), 2u);  // still asked every time
+    EXPECT_EQ(shown(update(action::GetChats{})), (Shown{"c1 1", "c2 0"}));
+    ASSERT_TRUE(chat.add_message("c2", mutual, "second"));
+    EXPECT_EQ(tick(), Shown{"c2 1"});
+
+    // What other actions send counts as shown: read here, then marked unread
+    // elsewhere, back as the tick saw it first.
+    EXPECT_EQ(shown(update(action::MarkRead{"c1", "m1"})), Shown{"c1 0"});
+    EXPECT_EQ(tick(), Shown{});
+    chat.add_convo(convo_with("c1", {entry("m1", "one")}, 1));
+    EXPECT_EQ(tick(), Shown{"c1 1"});
+
+    // Blocking someone takes their conversations off the Buddy List; the next
+    // tick brings back every one the service still lists.
+    ASSERT_EQ(only<message::UserBlocked>(update(action::BlockUser{mutual})).size(), 1u);
+    EXPECT_EQ(tick(), (Shown{"c1 1", "c2 1"}));
+    EXPECT_EQ(tick(), Shown{});
 }
 
 TEST_F(ChatsTest, FetchChatPassesItsCursorAndAsksForOnePageOnly) {

@@ -17,6 +17,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -51,11 +52,16 @@ public:
     // answer from now on.
     bool changed(const std::string& key, const Answer& answer) {
         std::lock_guard lock(mutex_);
-        auto [it, added] = last_.try_emplace(key, answer);
-        if (added) return true;
-        if (it->second == answer) return false;
-        it->second = answer;
-        return true;
+        return keep(key, answer);
+    }
+
+    // Keeps `answer` as the last for `key` and, when it changed or `always`,
+    // calls `send` before any other answer can be kept: the last answer kept
+    // is the last one sent, however many runs overlap.
+    template <typename Send>
+    void send_if_changed(const std::string& key, const Answer& answer, bool always, Send&& send) {
+        std::lock_guard lock(mutex_);
+        if (keep(key, answer) || always) send();
     }
 
     // Forgets the answers of `id`'s keys: its next poll is sent whatever it brings.
@@ -65,7 +71,22 @@ public:
         last_.erase(last_.lower_bound(id + '\n'), last_.lower_bound(id + '\v'));
     }
 
+    // Forgets every answer: every next poll is sent whatever it brings.
+    void forget_all() {
+        std::lock_guard lock(mutex_);
+        last_.clear();
+    }
+
 private:
+    // Whether `answer` differs from the last for `key`, which it becomes; under the mutex.
+    bool keep(const std::string& key, const Answer& answer) {
+        auto [it, added] = last_.try_emplace(key, answer);
+        if (added) return true;
+        if (it->second == answer) return false;
+        it->second = answer;
+        return true;
+    }
+
     std::mutex mutex_;
     std::map<std::string, Answer> last_;
 };
@@ -85,7 +106,16 @@ struct Client {
     std::shared_ptr<const Settings> settings = std::make_shared<const Settings>();
     std::shared_ptr<PollAnswers<std::vector<bluesky::ChatMessage>>> chat_polls =
         std::make_shared<PollAnswers<std::vector<bluesky::ChatMessage>>>();
+    // The body of each conversation's last poll, so that an unchanged answer is not even decoded.
+    std::shared_ptr<PollAnswers<std::string>> chat_poll_bodies = std::make_shared<PollAnswers<std::string>>();
     std::shared_ptr<PollAnswers<ListPollAnswer>> list_polls = std::make_shared<PollAnswers<ListPollAnswer>>();
+    // Each conversation as the last ChatUpdated sent for it showed it, by its id.
+    std::shared_ptr<PollAnswers<bluesky::Chat>> chats_shown = std::make_shared<PollAnswers<bluesky::Chat>>();
+    // GetChats queued by the 30-second tick and not yet started. A run that
+    // starts while one is pending takes that turn and sends only the
+    // conversations that differ from what was last sent; every other run
+    // sends them all (a window that opens shows every one).
+    std::shared_ptr<std::atomic<std::size_t>> chats_polls_pending = std::make_shared<std::atomic<std::size_t>>(0);
 
     // Builds the client (settings, channels, timers, agent, watch sets) and
     // gives its session stream. Tasks of actions run on the awaiting
@@ -126,7 +156,10 @@ struct Client {
     ListStream get_actor_feed(std::string filter, std::optional<std::string> cursor) const;
     ListStream get_feed(std::string feed, std::optional<std::string> cursor) const;
     ListStream get_list_feed(std::string list, std::optional<std::string> cursor) const;
-    cursed::BoxedStream<cursed::ChatOutput> chat_stream(std::string chat_id, std::optional<std::string> cursor) const;
+    // With `only_changed`, a page whose answer is byte for byte the one the
+    // last such request got ends the stream there, undecoded.
+    cursed::BoxedStream<cursed::ChatOutput> chat_stream(std::string chat_id, std::optional<std::string> cursor,
+                                                        bool only_changed = false) const;
 
     // Senders: page through a stream and put the results on `message_tx`.
     // Each gives the error that kept its first page from being had (no

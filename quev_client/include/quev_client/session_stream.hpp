@@ -14,6 +14,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/strand.hpp>
 
 #include <functional>
 #include <memory>
@@ -71,6 +72,10 @@ private:
     enum class Stage { Ready, SignOn, Running };
 
     boost::asio::any_io_executor executor_;
+    // The actions' tasks take turns on the runtime's threads (they mostly wait
+    // on the network): a tick's polls, and the answers that resume them, wake
+    // one thread instead of one each. They still run in any order.
+    boost::asio::strand<boost::asio::any_io_executor> tasks_;
     Client client_;
     ActionRunner run_action_;
     std::shared_ptr<Clock> clock_;

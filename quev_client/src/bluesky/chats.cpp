@@ -10,6 +10,8 @@
 #include <atproto/syntax.hpp>
 #include <logging/log.hpp>
 
+#include <atomic>
+
 namespace quev_client::bluesky {
 
 namespace {
@@ -30,6 +32,24 @@ std::optional<Chat> chat_from(const convo::ConvoView& view) {
     return std::move(*chat);
 }
 
+// Sends ChatUpdated(chat), which is from now on the conversation as last
+// shown; with `only_changed`, only when it differs from that.
+void send_chat_updated(const Client& client, const MessageTx& message_tx, Chat chat, bool only_changed,
+                       std::string_view fatal_text) {
+    const std::string id = chat.id;
+    // The answers keep their own copy before `send` runs, so the message may take `chat`.
+    client.chats_shown->send_if_changed(id, chat, !only_changed,
+                                        [&] { send(message_tx, message::ChatUpdated{std::move(chat)}, fatal_text); });
+}
+
+// Whether this run of GetChats takes the turn of one that a 30-second tick queued.
+bool takes_a_ticks_turn(std::atomic<std::size_t>& pending) {
+    std::size_t left = pending.load();
+    while (left > 0 && !pending.compare_exchange_weak(left, left - 1)) {
+    }
+    return left > 0;
+}
+
 }  // namespace
 
 std::vector<std::string> parse_identifiers(const std::vector<std::string>& members) {
@@ -44,7 +64,10 @@ std::vector<std::string> parse_identifiers(const std::vector<std::string>& membe
     return dids;
 }
 
+// The tick's runs send only what changed since it was last sent: every 30
+// seconds the same conversations would otherwise reach every window again.
 awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::GetChats) {
+    const bool only_changed = takes_a_ticks_turn(*client.chats_polls_pending);
     using Convos = convo::ListConvosOutput;
     auto pages = cursed::cursed<Convos>([agent = client.service, settings = client.settings](
                                             std::optional<std::string> cursor) -> awaitable<cursed::Step<Convos>> {
@@ -58,7 +81,7 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
         if (!page) break;
         for (const auto& view : page->convos) {
             if (auto chat = chat_from(view))
-                send(message_tx, message::ChatUpdated{std::move(*chat)}, "message_tx closed!");
+                send_chat_updated(client, message_tx, std::move(*chat), only_changed, "message_tx closed!");
         }
     }
 }
@@ -79,7 +102,7 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
     auto view = co_await client.get_convo(action.chat_id);
     if (view) {
         if (auto chat = chat_from(*view))
-            send(message_tx, message::ChatUpdated{std::move(*chat)}, "message_tx closed!");
+            send_chat_updated(client, message_tx, std::move(*chat), false, "message_tx closed!");
     } else {
         logging::error(target, "get_convo {:?}: {:?}", action.chat_id, view.error());
     }
@@ -119,7 +142,7 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
         co_return;
     }
     if (auto chat = chat_from(answer->convo))
-        send(message_tx, message::ChatUpdated{std::move(*chat)}, "message_tx gone!");
+        send_chat_updated(client, message_tx, std::move(*chat), false, "message_tx gone!");
 }
 
 }  // namespace quev_client::bluesky

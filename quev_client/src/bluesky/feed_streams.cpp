@@ -101,14 +101,21 @@ Client::ListStream Client::get_list_feed(std::string list, std::optional<std::st
     });
 }
 
-cursed::BoxedStream<ChatOutput> Client::chat_stream(std::string chat_id, std::optional<std::string> cursor) const {
+cursed::BoxedStream<ChatOutput> Client::chat_stream(std::string chat_id, std::optional<std::string> cursor,
+                                                    bool only_changed) const {
+    auto bodies = only_changed ? chat_poll_bodies : nullptr;
     return cursed::cursed_cursor<ChatOutput>(
         std::move(cursor),
-        [agent = service, settings = settings,
+        [agent = service, settings = settings, bodies = std::move(bodies),
          chat_id = std::move(chat_id)](std::optional<std::string> cursor) -> awaitable<Step<ChatOutput>> {
             convo::GetMessages request{.convo_id = chat_id, .limit = {}, .cursor = std::move(cursor)};
-            auto page = co_await bluesky::chat_call(*agent, *settings, std::move(request));
-            if (!page) co_return std::unexpected(std::move(page.error()));
+            auto body = co_await bluesky::chat_query_body(*agent, *settings, request);
+            if (body && bodies && !bodies->changed(chat_id, *body)) co_return std::nullopt;
+            auto page = atproto::detail::decode_answer<convo::GetMessagesOutput>(std::move(body));
+            if (!page) {
+                if (bodies) bodies->forget(chat_id);  // an answer that fails fails again, logged each time
+                co_return std::unexpected(std::move(page.error()));
+            }
             ChatOutput output{.messages = {}, .cursor = std::move(page->cursor)};
             for (const auto& item : page->messages) {
                 if (auto message = bluesky::to_chat_message(chat_id, item)) {
@@ -190,8 +197,8 @@ Client::FirstPage Client::fetch_feed_messages(MessageTx message_tx, std::string 
 Client::FirstPage Client::send_chat_messages(MessageTx message_tx, std::string chat_id,
                                              std::optional<std::string> cursor, bool send_cursor,
                                              bool only_changed) const {
-    auto stream = chat_stream(chat_id, std::move(cursor));
-    auto page = co_await stream->next();  // one page only, whatever its cursor
+    auto stream = chat_stream(chat_id, std::move(cursor), only_changed);
+    auto page = co_await stream->next();  // one page only, whatever its cursor; none when unchanged
     if (!page) co_return stream->failure();
     if (only_changed && !chat_polls->changed(chat_id, page->messages)) co_return std::nullopt;
     if (send_cursor) {

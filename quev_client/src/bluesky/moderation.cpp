@@ -32,6 +32,9 @@ awaitable<void> handle(const Client& client, const MessageTx& message_tx, action
     }
     logging::debug(target, "Blocked user: {:?}", created->uri);
     send(message_tx, message::UserBlocked{action.did}, "message_tx gone!");
+    // The Buddy List drops the blocked account's conversations: the next
+    // GetChats brings back those the service still lists, changed or not.
+    client.chats_shown->forget_all();
 }
 
 awaitable<void> handle(const Client& client, const MessageTx& message_tx, action::CreateReport action) {

@@ -39,6 +39,7 @@ awaitable<void> reset(WatchSet& set, std::string_view builtin) {
 awaitable<void> apply_watch(const Client& client, const Action& action) {
     if (const auto* a = std::get_if<action::WatchChat>(&action)) {
         client.chat_polls->forget(a->chat_id);
+        client.chat_poll_bodies->forget(a->chat_id);
         co_await watch(*client.watched_chats, a->chat_id);
     } else if (const auto* a = std::get_if<action::UnWatchChat>(&action)) {
         co_await unwatch(*client.watched_chats, a->chat_id);
