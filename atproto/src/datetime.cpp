@@ -105,8 +105,11 @@ Result<Datetime> Datetime::parse(std::string_view text) {
 
     const local_seconds wall = local_days(ymd) + hours(h) + minutes(mi) + seconds(s);
     const sys_seconds instant(wall.time_since_epoch() - minutes(offset));
-    const int utc_year = static_cast<int>(year_month_day(floor<days>(instant)).year());
-    if (utc_year < 1 || utc_year > 9999) return fail("outside the years 0001 to 9999 in UTC");
+    // An offset moves the date by less than a day, so only the first and last years can leave the range.
+    if (y == 1 || y == 9999) {
+        const int utc_year = static_cast<int>(year_month_day(floor<days>(instant)).year());
+        if (utc_year < 1 || utc_year > 9999) return fail("outside the years 0001 to 9999 in UTC");
+    }
     return Datetime(instant, nanos, offset);
 }
 

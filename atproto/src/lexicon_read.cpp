@@ -27,8 +27,9 @@ using Kind = Token::Kind;
 
 constexpr std::string_view path_marker = " (at ";
 
-// Lists larger than this are not kept by the thread between bodies.
-constexpr std::size_t max_kept_tokens = (4 << 20) / sizeof(Token);
+// Lists larger than this (a body of about 250 kB) are given back after their
+// body, so that one unusually large answer does not hold its memory for good.
+constexpr std::size_t max_kept_tokens = (512 << 10) / sizeof(Token);
 
 // Puts `step` in front of the error's location, starting one if needed.
 void prepend(Error& error, std::string_view step) {
@@ -312,36 +313,64 @@ std::pair<json::storage_ptr, Block*> memory_for(std::size_t bytes) {
     return {std::move(memory), made};
 }
 
-// The bytes `write` gives for the value at `t` (for a number, at most), and the token after it.
-std::pair<const Token*, std::size_t> written_size(const Token* t) {
+// The bytes escaping adds to a string.
+std::size_t escapes(std::string_view s) {
+    std::size_t bytes = 0;
+    for (const char ch : s) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (u == '"' || u == '\\' || u == '\b' || u == '\t' || u == '\n' || u == '\f' || u == '\r') {
+            bytes += 1;
+        } else if (u < 0x20) {
+            bytes += 5;
+        }
+    }
+    return bytes;
+}
+
+// Whether one of the first `n` keys of the object starting at `first` is `key`.
+bool among(const Token* first, std::uint32_t n, std::string_view key) {
+    for (const Token* k = first; n > 0; --n, k = next(k + 1)) {
+        if (k->view() == key) return true;
+    }
+    return false;
+}
+
+// Whether an object of more than a few keys names one twice.
+bool repeats_a_key(const Token* t) {
+    std::vector<std::string_view> keys;
+    keys.reserve(t->size);
+    const Token* end = next(t);
+    for (const Token* key = t + 1; key != end; key = next(key + 1)) keys.push_back(key->view());
+    std::ranges::sort(keys);
+    return std::ranges::adjacent_find(keys) != keys.end();
+}
+
+// The bytes `write` gives for the value at `t` (for a number, at most), and
+// the token after it; nothing when an object in it names a key twice (the
+// value is then not written as it stands).
+std::pair<const Token*, std::optional<std::size_t>> written_size(const Token* t) {
     switch (t->kind) {
         case Kind::object:
         case Kind::array: {
+            const bool object = t->kind == Kind::object;
+            if (object && t->size > 8 && repeats_a_key(t)) return {next(t), std::nullopt};
             std::size_t bytes = 2 + 2 * std::size_t{t->size};  // brackets, commas and colons
             const Token* p = t + 1;
-            const std::uint32_t values = t->kind == Kind::object ? 2 * t->size : t->size;
-            for (std::uint32_t k = 0; k < values; ++k) {
-                auto [next, value] = written_size(p);
-                p = next;
-                bytes += value;
+            for (std::uint32_t k = 0; k < t->size; ++k) {
+                if (object) {
+                    if (t->size <= 8 && among(t + 1, k, p->view())) return {next(t), std::nullopt};
+                    bytes += 2 + std::size_t{p->size} + (p->copied ? escapes(p->view()) : 0);
+                    ++p;
+                }
+                auto [after, value] = written_size(p);
+                if (!value) return {next(t), std::nullopt};
+                p = after;
+                bytes += *value;
             }
             return {p, bytes};
         }
         case Kind::key:
-        case Kind::string: {
-            std::size_t bytes = 2 + std::size_t{t->size};
-            if (t->copied) {
-                for (const char ch : t->view()) {
-                    const auto u = static_cast<unsigned char>(ch);
-                    if (u == '"' || u == '\\' || u == '\b' || u == '\t' || u == '\n' || u == '\f' || u == '\r') {
-                        bytes += 1;
-                    } else if (u < 0x20) {
-                        bytes += 5;
-                    }
-                }
-            }
-            return {t + 1, bytes};
-        }
+        case Kind::string: return {t + 1, 2 + std::size_t{t->size} + (t->copied ? escapes(t->view()) : 0)};
         default: return {t + 1, 32};  // no number takes more
     }
 }
@@ -395,34 +424,6 @@ std::pair<char*, const Token*> write(const Token* t, char* out) {
         case Kind::null: out = put(out, "null"); break;
     }
     return {out, t + 1};
-}
-
-// Whether an object in the value at `t` names a key twice.
-bool repeats_a_key(const Token* t) {
-    if (!t->is_container()) return false;
-    const Token* end = next(t);
-    if (t->kind == Kind::array) {
-        for (const Token* p = t + 1; p != end; p = next(p)) {
-            if (repeats_a_key(p)) return true;
-        }
-        return false;
-    }
-    if (t->size > 8) {
-        std::vector<std::string_view> keys;
-        keys.reserve(t->size);
-        for (const Token* key = t + 1; key != end; key = next(key + 1)) keys.push_back(key->view());
-        std::ranges::sort(keys);
-        if (std::ranges::adjacent_find(keys) != keys.end()) return true;
-    }
-    for (const Token* key = t + 1; key != end; key = next(key + 1)) {
-        if (t->size <= 8) {
-            for (const Token* earlier = t + 1; earlier != key; earlier = next(earlier + 1)) {
-                if (earlier->view() == key->view()) return true;
-            }
-        }
-        if (repeats_a_key(key + 1)) return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -481,14 +482,14 @@ const Token* last_member(const Token* t, std::string_view key) {
 }
 
 Failure read(const Token* t, atproto::json::RawValue& out) {
-    if (repeats_a_key(t)) {
+    const auto size = written_size(t).second;
+    if (!size) {
         // Kept as the document keeps it: the last value, in the first one's place.
         out = atproto::json::RawValue(capture(t));
         return std::nullopt;
     }
     std::string text;
-    text.resize_and_overwrite(written_size(t).second,
-                              [&](char* buffer, std::size_t) { return write(t, buffer).first - buffer; });
+    text.resize_and_overwrite(*size, [&](char* buffer, std::size_t) { return write(t, buffer).first - buffer; });
     out = atproto::json::RawValue::from_text(std::move(text));
     return std::nullopt;
 }

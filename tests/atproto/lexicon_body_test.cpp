@@ -279,6 +279,8 @@ TEST(LexiconBody, RecordsAreKeptAsCompactText) {
         // A key given twice, at the top and further in: once, with its last value.
         replaced(replaced(page, R"("text":"pinned")", R"("text":"first","text":"pinned")"), R"("s":"\u00e9")",
                  R"("s":{"a":1,"b":2,"a":[3]})"),
+        // ... and in a larger object inside a list.
+        replaced(page, R"("s":"\u00e9")", R"("s":[0,{"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9,"b":[2]}])"),
     };
     for (const auto& body : bodies) {
         SCOPED_TRACE(body.substr(0, 200));
