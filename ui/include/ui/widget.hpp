@@ -253,6 +253,18 @@ void reveal_child(Widget<Message>& child, Tree& tree, Renderer& renderer, Node& 
     Node& at = node.children[index];
     child.reveal(tree, renderer, at, visible - Vector{at.bounds.x, at.bounds.y});
 }
+
+// The children and the diff of a widget around one element.
+template <class Message>
+std::vector<Tree> only_child(const Element<Message>& child) {
+    std::vector<Tree> c;
+    c.emplace_back(child);
+    return c;
+}
+template <class Message>
+void diff_only_child(Tree& tree, const Element<Message>& child) {
+    tree.diff_children(std::span<const Element<Message>>(&child, 1));
+}
 }  // namespace widget
 
 // ---- Tree members that need the widget ----

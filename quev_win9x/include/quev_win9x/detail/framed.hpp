@@ -5,7 +5,6 @@
 
 #include <ui/widget.hpp>
 
-#include <span>
 #include <utility>
 #include <vector>
 
@@ -35,14 +34,8 @@ public:
         });
     }
 
-    std::vector<ui::widget::Tree> children() const override {
-        std::vector<ui::widget::Tree> c;
-        c.emplace_back(content_);
-        return c;
-    }
-    void diff(ui::widget::Tree& tree) const override {
-        tree.diff_children(std::span<const ui::Element<Message>>(&content_, 1));
-    }
+    std::vector<ui::widget::Tree> children() const override { return ui::widget::only_child(content_); }
+    void diff(ui::widget::Tree& tree) const override { ui::widget::diff_only_child(tree, content_); }
 
     void operate(ui::widget::Tree& tree, ui::Layout layout, ui::Renderer& r, ui::operation::Operation& op) override {
         op.container(nullptr, layout.bounds(), [&](ui::operation::Operation& inner) {

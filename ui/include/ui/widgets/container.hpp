@@ -88,14 +88,8 @@ public:
         }
     }
 
-    std::vector<widget::Tree> children() const override {
-        std::vector<widget::Tree> c{};
-        c.emplace_back(content_);
-        return c;
-    }
-    void diff(widget::Tree& tree) const override {
-        tree.diff_children(std::span<const Element<Message>>(&content_, 1));
-    }
+    std::vector<widget::Tree> children() const override { return widget::only_child(content_); }
+    void diff(widget::Tree& tree) const override { widget::diff_only_child(tree, content_); }
 
     void operate(widget::Tree& tree, Layout layout, Renderer& r, operation::Operation& op) override {
         op.container(id_ ? &*id_ : nullptr, layout.bounds(), [&](operation::Operation& inner) {

@@ -175,14 +175,8 @@ public:
 
     widget::Tag tag() const override { return widget::Tag::of<scrollable::State>(); }
     widget::State state() const override { return widget::State::make<scrollable::State>(); }
-    std::vector<widget::Tree> children() const override {
-        std::vector<widget::Tree> c;
-        c.emplace_back(content_);
-        return c;
-    }
-    void diff(widget::Tree& tree) const override {
-        tree.diff_children(std::span<const Element<Message>>(&content_, 1));
-    }
+    std::vector<widget::Tree> children() const override { return widget::only_child(content_); }
+    void diff(widget::Tree& tree) const override { widget::diff_only_child(tree, content_); }
 
     Node layout(widget::Tree& tree, Renderer& r, const Limits& limits) override {
         Node node = scrollable::layout(limits, width_, height_, bar_, [&](const Limits& l) {

@@ -5,7 +5,6 @@
 
 #include <ui/widget.hpp>
 
-#include <span>
 #include <utility>
 #include <vector>
 
@@ -17,14 +16,8 @@ public:
     Sizing size() const override { return content_.widget().size(); }
     Sizing size_hint() const override { return content_.widget().size_hint(); }
 
-    std::vector<widget::Tree> children() const override {
-        std::vector<widget::Tree> c;
-        c.emplace_back(content_);
-        return c;
-    }
-    void diff(widget::Tree& tree) const override {
-        tree.diff_children(std::span<const Element<Message>>(&content_, 1));
-    }
+    std::vector<widget::Tree> children() const override { return widget::only_child(content_); }
+    void diff(widget::Tree& tree) const override { widget::diff_only_child(tree, content_); }
 
     Node layout(widget::Tree& tree, Renderer& r, const Limits& limits) override {
         return content_.widget().layout(tree.children[0], r, limits);
