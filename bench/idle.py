@@ -150,17 +150,20 @@ def conversation_rows(rows):
 
 
 def thread_ns(pid):
-    """{tid: (name, CPU time in ns)} of every thread of the process (the
-    scheduler's own count, /proc/PID/task/TID/schedstat: finer than the
-    10-ms ticks of /proc/PID/stat)."""
+    """{tid: (name, CPU time in ns, times run)} of every thread of the process
+    (the scheduler's own counts, /proc/PID/task/TID/schedstat: finer than the
+    10-ms ticks of /proc/PID/stat). A thread at rest is run once for each
+    time it is woken, and on a virtual machine a wake costs far more than
+    the work it does for a poll; the count of them is steadier than the CPU
+    time on a shared machine."""
     out = {}
     for task in Path(f"/proc/{pid}/task").iterdir():
         try:
             name = (task / "comm").read_text().strip()
-            ns = int((task / "schedstat").read_text().split()[0])
+            fields = (task / "schedstat").read_text().split()
         except OSError:  # the thread ended meanwhile
             continue
-        out[int(task.name)] = (name, ns)
+        out[int(task.name)] = (name, int(fields[0]), int(fields[2]))
     return out
 
 
@@ -172,13 +175,16 @@ def cpu_by_thread(pid, before, after):
     that started counts from its start."""
     kinds = {"main": 0, "workers": 0, "other": 0}
     names = {}
-    for tid, (name, ns) in after.items():
-        spent = ns - before.get(tid, (name, 0))[1]
+    runs = 0
+    for tid, (name, ns, times) in after.items():
+        _, ns0, times0 = before.get(tid, (name, 0, 0))
+        spent = ns - ns0
+        runs += times - times0
         kind = "main" if tid == pid else "workers" if name in WORKER_THREADS else "other"
         kinds[kind] += spent
         label = "main" if tid == pid else name
         names[label] = names.get(label, 0) + spent
-    return kinds, names
+    return kinds, names, runs
 
 
 def measure(build_dir, seconds, echo=print):
@@ -243,17 +249,18 @@ def measure(build_dir, seconds, echo=print):
         service.stdin.close()
         service.wait()
         shutil.rmtree(home, ignore_errors=True)
-    kinds, names = cpu_by_thread(pid, threads0, threads1)
+    kinds, names, runs = cpu_by_thread(pid, threads0, threads1)
     cpu_s, main_s, workers_s = sum(kinds.values()) / 1e9, kinds["main"] / 1e9, kinds["workers"] / 1e9
     outside_s = cpu_s - workers_s
     result = {"cpu_percent": 100 * cpu_s / wall, "outside_percent": 100 * outside_s / wall,
               "main_percent": 100 * main_s / wall, "polls": polls, "seconds": wall,
-              "worker_ms_per_poll": 1000 * workers_s / polls if polls else float("nan"), "load": (load0, load1)}
+              "worker_ms_per_poll": 1000 * workers_s / polls if polls else float("nan"), "load": (load0, load1),
+              "runs": runs}
     by_name = ", ".join(f"{name} {t / 1e6:.1f} ms" for name, t in sorted(names.items(), key=lambda n: -n[1]))
     echo(f"  {wall:.0f} s at rest: {1000 * cpu_s:.0f} ms of CPU in all ({result['cpu_percent']:.3f} % of a core); "
          f"outside the polls' threads {1000 * outside_s:.0f} ms ({result['outside_percent']:.3f} %; main thread "
          f"{1000 * main_s:.0f} ms); {polls} polls, {result['worker_ms_per_poll']:.2f} ms of the polls' threads a "
-         f"poll; by thread: {by_name}; load average {load0:.1f} at the start, {load1:.1f} at the end")
+         f"poll; threads run {runs} times ({runs / polls if polls else float('nan'):.1f} a poll); by thread: {by_name}; load average {load0:.1f} at the start, {load1:.1f} at the end")
     return result
 
 

@@ -164,7 +164,12 @@ struct Client::Impl {
         curl->easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl->easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, zstd, deflate");
         curl->easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-        curl->easy_setopt(e, CURLOPT_PIPEWAIT, 1L);  // prefer multiplexing over a new connection
+        // Over TLS a new transfer waits for a connection still being made, to
+        // share it if the service speaks HTTP/2. Plain HTTP is HTTP/1.1 here,
+        // where that wait would last until the other transfer's whole answer.
+        if (r.url.size() >= 8 && iequals(std::string_view(r.url).substr(0, 8), "https://")) {
+            curl->easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
+        }
         curl->easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeouts.connect_ms);
         curl->easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, timeouts.low_speed_bytes);
         curl->easy_setopt(e, CURLOPT_LOW_SPEED_TIME, timeouts.low_speed_seconds);

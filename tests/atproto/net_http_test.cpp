@@ -248,3 +248,39 @@ TEST(HttpTransport, ManyConcurrentRequestsEachGetTheirOwnAnswer) {
 }
 
 }  // namespace
+
+// Transfers run side by side: a quick answer never waits for a slow one made
+// with it. Here the slow one answers only once the quick one is back.
+TEST(HttpTransport, AQuickAnswerIsNotHeldBackByASlowOne) {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool quick_back = false;
+    fake_service::Server server;
+    server.http().Get("/quick",
+                      [](const httplib::Request&, httplib::Response& res) { res.set_content("q", "text/plain"); });
+    server.http().Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+        std::unique_lock lock(mutex);
+        cv.wait_for(lock, std::chrono::seconds(10), [&] { return quick_back; });
+        res.set_content(quick_back ? "after" : "timed out", "text/plain");
+    });
+    auto client = transport();
+    auto quick = [&]() -> boost::asio::awaitable<atproto::Result<atproto::http::Response>> {
+        // Named: g++ 12 mishandles temporaries inside co_await expressions.
+        Request request{.url = server.url() + "/quick"};
+        auto answer = co_await client->send(std::move(request));
+        {
+            std::lock_guard lock(mutex);
+            quick_back = true;
+        }
+        cv.notify_all();
+        co_return answer;
+    };
+    std::vector<boost::asio::awaitable<atproto::Result<atproto::http::Response>>> tasks;
+    tasks.push_back(client->send(Request{.url = server.url() + "/slow"}));
+    tasks.push_back(quick());
+    const auto answers = net_test::run_all(std::move(tasks), 2);
+    ASSERT_TRUE(answers[0]);
+    ASSERT_TRUE(answers[1]);
+    EXPECT_EQ(answers[1]->body, "q");
+    EXPECT_EQ(answers[0]->body, "after");
+}

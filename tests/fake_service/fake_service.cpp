@@ -61,6 +61,9 @@ Server::Server() : http_(std::make_unique<httplib::Server>()) {
         if (!answer.type.empty()) response.set_content(std::string(answer.body), std::string(answer.type));
         return httplib::Server::HandlerResponse::Handled;
     });
+    // As the service's own servers do: an answer's header and body go out at
+    // once, not the body a delayed acknowledgement later.
+    http_->set_tcp_nodelay(true);
     http_->Get("/_health",
                [](const httplib::Request&, httplib::Response& response) { response.set_content("ok", "text/plain"); });
     port_ = http_->bind_to_any_port("127.0.0.1");
