@@ -152,10 +152,8 @@ def conversation_rows(rows):
 def thread_ns(pid):
     """{tid: (name, CPU time in ns, times run)} of every thread of the process
     (the scheduler's own counts, /proc/PID/task/TID/schedstat: finer than the
-    10-ms ticks of /proc/PID/stat). A thread at rest is run once for each
-    time it is woken, and on a virtual machine a wake costs far more than
-    the work it does for a poll; the count of them is steadier than the CPU
-    time on a shared machine."""
+    10-ms ticks of /proc/PID/stat). A thread at rest runs once each time it
+    is woken: the count is steadier than the CPU time on a shared machine."""
     out = {}
     for task in Path(f"/proc/{pid}/task").iterdir():
         try:
@@ -260,7 +258,8 @@ def measure(build_dir, seconds, echo=print):
     echo(f"  {wall:.0f} s at rest: {1000 * cpu_s:.0f} ms of CPU in all ({result['cpu_percent']:.3f} % of a core); "
          f"outside the polls' threads {1000 * outside_s:.0f} ms ({result['outside_percent']:.3f} %; main thread "
          f"{1000 * main_s:.0f} ms); {polls} polls, {result['worker_ms_per_poll']:.2f} ms of the polls' threads a "
-         f"poll; threads run {runs} times ({runs / polls if polls else float('nan'):.1f} a poll); by thread: {by_name}; load average {load0:.1f} at the start, {load1:.1f} at the end")
+         f"poll; threads run {runs} times ({runs / polls if polls else float('nan'):.1f} a poll); "
+         f"by thread: {by_name}; load average {load0:.1f} at the start, {load1:.1f} at the end")
     return result
 
 

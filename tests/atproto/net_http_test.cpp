@@ -247,8 +247,6 @@ TEST(HttpTransport, ManyConcurrentRequestsEachGetTheirOwnAnswer) {
     EXPECT_EQ(atproto::http::shared_client(), shared);
 }
 
-}  // namespace
-
 // Transfers run side by side: a quick answer never waits for a slow one made
 // with it. Here the slow one answers only once the quick one is back.
 TEST(HttpTransport, AQuickAnswerIsNotHeldBackByASlowOne) {
@@ -284,3 +282,5 @@ TEST(HttpTransport, AQuickAnswerIsNotHeldBackByASlowOne) {
     EXPECT_EQ(answers[1]->body, "q");
     EXPECT_EQ(answers[0]->body, "after");
 }
+
+}  // namespace
