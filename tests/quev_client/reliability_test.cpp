@@ -200,15 +200,19 @@ TEST_F(Reliability, WatchAndUnwatchApplyInTheOrderSentAndLogOutClearsTheSets) {
     sender.send(action::WatchChat{"c1"});
     sender.send(action::UnWatchChat{"c1"});
     sender.send(action::WatchList{"at://did:plc:alice0000000000000000000/app.bsky.graph.list/l1"});
-    // The watch's own fetch ends with the page's messages; it must not watch again.
+    // The watch's own fetch ends with the page's messages; it must not watch again. Only a
+    // watch's fetch sends a cursor, just before its messages: the tick's first poll, queued
+    // while c1 was watched, may bring m1 earlier.
+    until(stream, is<message::NewChatCursor>);
     until(stream, [](const bluesky::Message& m) {
         const auto* sent = std::get_if<message::NewChatMessage>(&m);
         return sent && sent->message.id == "m1";
     });
     EXPECT_TRUE(ids(*stream.client().watched_chats).empty());
 
+    // That poll may also bring m1 after the watch's fetch: again the cursor tells this watch's fetch.
     sender.send(action::WatchChat{"c1"});
-    until(stream, is<message::NewChatMessage>);
+    until(stream, is<message::NewChatCursor>);
     EXPECT_EQ(ids(*stream.client().watched_chats), std::set<std::string>{"c1"});
     sender.send(action::LogOut{});
     until(stream, is<message::LoggedOut>);
