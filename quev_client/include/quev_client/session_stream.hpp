@@ -72,9 +72,9 @@ private:
     enum class Stage { Ready, SignOn, Running };
 
     boost::asio::any_io_executor executor_;
-    // The actions' tasks take turns on the runtime's threads (they mostly wait
-    // on the network): a tick's polls, and the answers that resume them, wake
-    // one thread instead of one each. They still run in any order.
+    // The actions' tasks take turns on the runtime's threads, one running at a
+    // time (they mostly wait on the network); between their waits they still
+    // run in any order.
     boost::asio::strand<boost::asio::any_io_executor> tasks_;
     Client client_;
     ActionRunner run_action_;

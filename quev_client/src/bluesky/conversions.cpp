@@ -62,6 +62,9 @@ LabelValue label_value_of(const lex_labeler::LabelValueDefinition& definition) {
 }  // namespace
 
 User to_user(const actor::ProfileViewBasic& profile) { return {profile.did, profile.handle, profile.display_name}; }
+User to_user(actor::ProfileViewBasic&& profile) {
+    return {std::move(profile.did), std::move(profile.handle), std::move(profile.display_name)};
+}
 
 Buddy to_buddy(const buddy::List& group, const actor::ProfileView& profile) {
     return Buddy{
@@ -144,7 +147,7 @@ Result<FeedMessage> feed_message_of(const std::string& account, const std::strin
         .stats = {post.like_count.value_or(0), post.quote_count.value_or(0), post.reply_count.value_or(0),
                   post.repost_count.value_or(0)},
         .text = take(record->text),
-        .user = {take(post.author.did), take(post.author.handle), take(post.author.display_name)},
+        .user = to_user(take(post.author)),
         .liked = std::move(liked),
     };
 }

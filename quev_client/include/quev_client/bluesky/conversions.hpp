@@ -25,6 +25,8 @@
 namespace quev_client::bluesky {
 
 User to_user(const atproto::lexicon::actor::ProfileViewBasic& profile);
+// The same from a profile the caller gives up: its strings move into the user.
+User to_user(atproto::lexicon::actor::ProfileViewBasic&& profile);
 
 // A followed account in `group`; mutual when it follows the user back.
 Buddy to_buddy(const buddy::List& group, const atproto::lexicon::actor::ProfileView& profile);
