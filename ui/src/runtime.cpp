@@ -27,8 +27,9 @@ void apply_text_settings(const Settings& settings) {
 
 std::size_t pool_threads(const Settings& settings) {
     if (settings.threads > 0) return settings.threads;
-    // Tasks mostly wait on the network; a few threads are plenty.
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    // Tasks mostly wait on the network: one thread runs them all, and a pool
+    // of one never wakes a second thread for work the first goes on with.
+    return 1;
 }
 
 Event to_logical(Event event, float scale) {

@@ -2,6 +2,8 @@
 
 #include <quev_core/desktop/url_opener.hpp>
 
+#include <quev_client/async/blocking.hpp>
+
 #include <quev_win9x/button.hpp>
 #include <quev_win9x/rule.hpp>
 #include <quev_win9x/text_input.hpp>
@@ -13,6 +15,8 @@
 #include <ui/widgets.hpp>
 
 #include <boost/asio/awaitable.hpp>
+
+#include <utility>
 
 namespace quev_core::sign_on {
 
@@ -111,17 +115,17 @@ Task Window::open_app_passwords() const {
 }
 
 // The keychain may wait on a prompt or a slow service, so the writes run on
-// the task pool, bounded by the keychain's timeout, while the window closes.
+// the pool for blocking work, bounded by the keychain's timeout, while the
+// window closes and the tasks go on.
 Task Window::save_credentials() const {
     return Task::perform(
         [keychain = keychain_, username = screen_name_, password = password_]() -> boost::asio::awaitable<void> {
-            if (auto saved = keychain.set_password(username_account, username); !saved) {
-                logging::error(log_target, "failed to save username: {:?}", saved.error());
-            }
-            if (auto saved = keychain.set_password(password_account, password); !saved) {
-                logging::error(log_target, "failed to save password: {:?}", saved.error());
-            }
-            co_return;
+            const auto [username_saved, password_saved] = co_await quev_client::spawn_blocking([&] {
+                return std::pair(keychain.set_password(username_account, username),
+                                 keychain.set_password(password_account, password));
+            });
+            if (!username_saved) logging::error(log_target, "failed to save username: {:?}", username_saved.error());
+            if (!password_saved) logging::error(log_target, "failed to save password: {:?}", password_saved.error());
         },
         [] { return AppMessage(am::None{}); });
 }

@@ -28,7 +28,8 @@ struct Settings {
     // Smooth edges on geometry; quads are always drawn crisp, so only `false`
     // is supported.
     bool antialiasing = false;
-    // Worker threads of the pool that runs tasks; 0 picks from the machine.
+    // Worker threads of the pool that runs tasks; 0 means one. Work that
+    // blocks does not belong on them.
     std::size_t threads = 0;
 };
 
