@@ -2,7 +2,7 @@
 // the goal: simdjson's DOM parse of the same bytes, walking to every post's
 // text. The client's path is the one the typed calls take (the body read
 // straight into the typed page, `atproto::call`) and then the paging loop's
-// (every item given up to the client's messages, `append_feed_messages`); it
+// (every item given up to the client's messages, `to_feed_messages`); it
 // should reach at least 20 % of the anchor's throughput, for 100-post and
 // 5,000-post pages alike. Beside them, for where the time goes: the typed
 // read alone and Boost.JSON's parse of the same bytes.
@@ -86,10 +86,10 @@ void typed_decode(benchmark::State& state, const std::string& body) {
     count_bytes(state, body);
 }
 
-// The body read into the typed page as `atproto::call` reads it, and every
-// item converted as the paging loop converts it (own DID, the list's id, each
-// item given up to its messages), the page and the messages freed as the
-// program frees them.
+// The body read into the typed page as `atproto::call` reads it, and its
+// items converted as the paging loop converts them (own DID, the list's id,
+// the items given up to their messages), the page and the messages freed as
+// the program frees them.
 void client_path(benchmark::State& state, const std::string& body) {
     const std::string account = "did:plc:me000000000000000000000000";
     const std::string list_id = "Following";
@@ -100,10 +100,7 @@ void client_path(benchmark::State& state, const std::string& body) {
             state.SkipWithError("decode failed");
             break;
         }
-        std::vector<quev_client::bluesky::FeedMessage> messages;
-        messages.reserve(page->feed.size());
-        for (auto& item : page->feed)
-            quev_client::bluesky::append_feed_messages(messages, account, list_id, std::move(item));
+        auto messages = quev_client::bluesky::to_feed_messages(account, list_id, std::move(page->feed));
         messages_made = messages.size();
         benchmark::DoNotOptimize(messages);
     }

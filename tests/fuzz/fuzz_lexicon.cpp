@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,16 +33,16 @@ namespace bluesky = quev_client::bluesky;
 
 const std::string account = "did:plc:me000000000000000000000000";
 
-// An item given up to its messages (as the paging loop gives them) gives
-// what a kept one gives.
+// Items given up to their messages (as the paging loop gives them) give
+// what kept ones give.
 void feed_items(const std::vector<lex::feed::FeedViewPost>& items) {
+    std::vector<bluesky::FeedMessage> kept;
     for (const auto& item : items) {
-        const auto kept = bluesky::to_feed_messages(account, "Following", item);
-        std::vector<bluesky::FeedMessage> given_up;
-        bluesky::append_feed_messages(given_up, account, "Following", lex::feed::FeedViewPost(item));
-        if (given_up != kept) __builtin_trap();
+        std::ranges::move(bluesky::to_feed_messages(account, "Following", item), std::back_inserter(kept));
         (void)quev_client::keeps_mutual(item, account);
     }
+    auto given_up = items;
+    if (bluesky::to_feed_messages(account, "Following", std::move(given_up)) != kept) __builtin_trap();
 }
 
 bool holds_a_fraction(const boost::json::value& v) {

@@ -184,8 +184,8 @@ TEST(FeedMessageFromPostView, ARecordThatIsNotAPostGivesNothing) {
     }
 }
 
-// An item the paging loop gives up gives the messages a kept one gives:
-// every captured page's items (posts, replies with their parent and root,
+// Items the paging loop gives up give the messages kept ones give, in their
+// order: every captured page's items (posts, replies with their parent and root,
 // reposts, blocked and missing posts), an item whose records were not read
 // along with it, and one whose record is not a post.
 TEST(FeedItemMessages, GivenUpItemsGiveWhatKeptOnesGive) {
@@ -211,18 +211,14 @@ TEST(FeedItemMessages, GivenUpItemsGiveWhatKeptOnesGive) {
     items.push_back(by_hand);
 
     std::size_t replies = 0;
+    std::vector<FeedMessage> kept;
     for (const auto& item : items) {
-        SCOPED_TRACE(item.post.uri);
-        const auto kept = to_feed_messages("did:plc:me", "Following", item);
-        std::vector<FeedMessage> given_up(1);
-        given_up[0].id = "at://earlier";
-        append_feed_messages(given_up, "did:plc:me", "Following", feed::FeedViewPost(item));
-        ASSERT_EQ(given_up.size(), kept.size() + 1);
-        EXPECT_EQ(given_up[0].id, "at://earlier");
-        EXPECT_TRUE(std::equal(kept.begin(), kept.end(), given_up.begin() + 1));
-        if (kept.size() > 1) ++replies;
+        auto messages = to_feed_messages("did:plc:me", "Following", item);
+        if (messages.size() > 1) ++replies;
+        std::ranges::move(messages, std::back_inserter(kept));
     }
     EXPECT_GT(replies, 0u);
+    EXPECT_EQ(to_feed_messages("did:plc:me", "Following", std::move(items)), kept);
 }
 
 }  // namespace

@@ -189,9 +189,21 @@ std::vector<FeedMessage> to_feed_messages(const std::string& account, const std:
     return messages;
 }
 
-void append_feed_messages(std::vector<FeedMessage>& out, const std::string& account, const std::string& list_id,
-                          feed::FeedViewPost&& item) {
-    append_messages_of<feed::FeedViewPost>(out, account, list_id, std::move(item));
+std::vector<FeedMessage> to_feed_messages(const std::string& account, const std::string& list_id,
+                                          std::vector<feed::FeedViewPost>&& items) {
+    // One allocation: an item gives its post, and its reply's parent and root when they are posts.
+    std::size_t most = 0;
+    for (const auto& item : items) {
+        ++most;
+        if (item.reply) {
+            most += std::holds_alternative<feed::PostView>(item.reply->parent) +
+                    std::holds_alternative<feed::PostView>(item.reply->root);
+        }
+    }
+    std::vector<FeedMessage> messages;
+    messages.reserve(most);
+    for (auto& item : items) append_messages_of<feed::FeedViewPost>(messages, account, list_id, std::move(item));
+    return messages;
 }
 
 ListFeed to_list_feed(const feed::GeneratorView& view, const Datetime& now) {

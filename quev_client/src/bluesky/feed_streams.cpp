@@ -141,10 +141,7 @@ Client::FirstPage Client::send_stream_messages(MessageTx message_tx, std::string
             break;
         }
         // The whole page is converted before its first message goes out.
-        // Each item is given up to its messages.
-        std::vector<bluesky::FeedMessage> messages;
-        messages.reserve(page->feed.size());
-        for (auto& item : page->feed) bluesky::append_feed_messages(messages, *own_did, list_id, std::move(item));
+        auto messages = bluesky::to_feed_messages(*own_did, list_id, std::move(page->feed));
         // An account's pages are its own: the key names it.
         if (poll_key && !list_polls->changed(fmt::format("{}\n{}\n{}", *poll_key, page_number, *own_did),
                                              ListPollAnswer{page->cursor, messages})) {

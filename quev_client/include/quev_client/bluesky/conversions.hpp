@@ -53,11 +53,10 @@ atproto::Result<FeedMessage> to_feed_message(const std::string& account, const s
 // it was reposted.
 std::vector<FeedMessage> to_feed_messages(const std::string& account, const std::string& list_id,
                                           const atproto::lexicon::feed::FeedViewPost& item);
-// The same records appended to `out`, from an item the caller gives up: its
-// strings move into the records instead of being copied (a page's items as
-// the paging loop converts them).
-void append_feed_messages(std::vector<FeedMessage>& out, const std::string& account, const std::string& list_id,
-                          atproto::lexicon::feed::FeedViewPost&& item);
+// The records of a page's items, in order, from items the caller gives up:
+// their strings move into the records instead of being copied.
+std::vector<FeedMessage> to_feed_messages(const std::string& account, const std::string& list_id,
+                                          std::vector<atproto::lexicon::feed::FeedViewPost>&& items);
 
 // A feed generator, or a list of the user's, as an entry of the buddy list
 // sorted at `now`.
