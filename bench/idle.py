@@ -169,8 +169,8 @@ def cpu_by_thread(pid, before, after):
     """CPU ns over the minute by kind of thread: 'main', 'workers' (the HTTP
     transport and the task pools: the threads the polls run on, which sleep
     when nothing is asked of them) and 'other' (Qt's, GLib's...), and by
-    thread name for the report. A thread that ended meanwhile is lost; one
-    that started counts from its start."""
+    thread name with the times each ran, for the report. A thread that ended
+    meanwhile is lost; one that started counts from its start."""
     kinds = {"main": 0, "workers": 0, "other": 0}
     names = {}
     runs = 0
@@ -181,7 +181,8 @@ def cpu_by_thread(pid, before, after):
         kind = "main" if tid == pid else "workers" if name in WORKER_THREADS else "other"
         kinds[kind] += spent
         label = "main" if tid == pid else name
-        names[label] = names.get(label, 0) + spent
+        label_ns, label_runs = names.get(label, (0, 0))
+        names[label] = (label_ns + spent, label_runs + times - times0)
     return kinds, names, runs
 
 
@@ -254,7 +255,8 @@ def measure(build_dir, seconds, echo=print):
               "main_percent": 100 * main_s / wall, "polls": polls, "seconds": wall,
               "worker_ms_per_poll": 1000 * workers_s / polls if polls else float("nan"), "load": (load0, load1),
               "runs": runs}
-    by_name = ", ".join(f"{name} {t / 1e6:.1f} ms" for name, t in sorted(names.items(), key=lambda n: -n[1]))
+    by_name = ", ".join(f"{name} {t / 1e6:.1f} ms ({n} runs)"
+                        for name, (t, n) in sorted(names.items(), key=lambda n: -n[1][0]))
     echo(f"  {wall:.0f} s at rest: {1000 * cpu_s:.0f} ms of CPU in all ({result['cpu_percent']:.3f} % of a core); "
          f"outside the polls' threads {1000 * outside_s:.0f} ms ({result['outside_percent']:.3f} %; main thread "
          f"{1000 * main_s:.0f} ms); {polls} polls, {result['worker_ms_per_poll']:.2f} ms of the polls' threads a "
