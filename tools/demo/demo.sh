@@ -73,6 +73,8 @@ mkdir -p "$STATE/config"
 # store them.
 if command -v gnome-keyring-daemon >/dev/null && command -v dbus-daemon >/dev/null; then
   rm -rf "$STATE/keyrings" && mkdir -p "$STATE/keyrings"
+  # The last demo's address must not pass for this one's (the daemon's shell empties the file a moment later).
+  rm -f "$STATE/bus"
   dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$STATE/bus" >/dev/null 2>&1 9>&- &
   echo $! >"$STATE/pids/bus.pid"
   for ((i = 0; i < 100; i++)); do [ -s "$STATE/bus" ] && break; sleep 0.05; done
