@@ -167,7 +167,7 @@ struct Client::Impl {
         // Over TLS a new transfer waits for a connection still being made, to
         // share it if the service speaks HTTP/2. Plain HTTP is HTTP/1.1 here,
         // where that wait would last until the other transfer's whole answer.
-        if (r.url.size() >= 8 && iequals(std::string_view(r.url).substr(0, 8), "https://")) {
+        if (iequals(std::string_view(r.url).substr(0, 8), "https://")) {
             curl->easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
         }
         curl->easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeouts.connect_ms);

@@ -61,8 +61,8 @@ Server::Server() : http_(std::make_unique<httplib::Server>()) {
         if (!answer.type.empty()) response.set_content(std::string(answer.body), std::string(answer.type));
         return httplib::Server::HandlerResponse::Handled;
     });
-    // As the service's own servers do: an answer's header and body go out at
-    // once, not the body a delayed acknowledgement later.
+    // Each write goes out at once: an answer's body, written after its
+    // header, does not wait for the client's delayed acknowledgement.
     http_->set_tcp_nodelay(true);
     http_->Get("/_health",
                [](const httplib::Request&, httplib::Response& response) { response.set_content("ok", "text/plain"); });
